@@ -1,0 +1,38 @@
+#include "app/Messages.h"
+
+#include <cstdio>
+
+void reportLine(const std::string& line) {
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void reportUsage() {
+    reportLine("usage: quorle <file in> <file out>");
+}
+
+void reportOpenInputError(const std::string& path) {
+    reportLine("error : unable to open file '" + path + "' for input.");
+}
+
+void reportOpenOutputError(const std::string& path) {
+    reportLine("error : unable to open output file '" + path + "'.");
+}
+
+void reportSameFile(const std::string& path) {
+    reportLine("error : input and output are the same file '" + path + "'.");
+}
+
+void reportDecodeError(int32_t code) {
+    reportLine("error (" + std::to_string(code) + "): not a huffman encoded file.");
+}
+
+void reportReadError(const std::string& path) {
+    reportLine("error : unable to read file '" + path + "'.");
+}
+
+void reportWriteError(const std::string& path) {
+    reportLine("error : unable to write output file '" + path + "'.");
+}

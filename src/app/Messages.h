@@ -1,0 +1,17 @@
+// The one-line messages of the programs, each written to standard error after
+// standard output has been flushed, and flushed at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void reportUsage();
+void reportOpenInputError(const std::string& path);
+void reportOpenOutputError(const std::string& path);
+void reportSameFile(const std::string& path);
+void reportDecodeError(int32_t code);
+void reportReadError(const std::string& path);
+void reportWriteError(const std::string& path);
+
+// Writes `line` and a newline to standard error, flushing standard output first.
+void reportLine(const std::string& line);

@@ -1,0 +1,8 @@
+// The report of a complete run on standard output.
+#pragma once
+
+#include <cstdint>
+
+// Four lines: bytes in, bytes out (-1 when the output failed), the seconds the
+// decoding took, and the output rate ("?" when no time was measured).
+void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t outputBytes);

@@ -1,0 +1,68 @@
+#include "coded/BitInputFile.h"
+
+#include <cstdlib>
+
+#include "app/Messages.h"
+#include "coded/DecodeError.h"
+#include "coded/FileSource.h"
+
+BitInputFile::BitInputFile(std::unique_ptr<ByteSource> source)
+    : input(std::move(source)), block(BLOCK_SIZE) {
+    refill();
+}
+
+// A directory opens as a stream here and then fails every read, so the first
+// read belongs to opening: an input that cannot give it is not a readable file.
+BitInputFile::BitInputFile(const std::string& path) : block(BLOCK_SIZE) {
+    input = FileSource::open(path);
+    try {
+        if (input) {
+            refill();
+            return;
+        }
+    } catch (const ReadError&) {
+    }
+    reportOpenInputError(path);
+    std::exit(1);
+}
+
+int64_t BitInputFile::byteCount() {
+    if (auto size = input->size()) {
+        return *size;
+    }
+    while (!sourceEnded) {
+        next = end;
+        refill();
+    }
+    return bytesDelivered;
+}
+
+uint32_t BitInputFile::readBits(int32_t n) {
+    uint32_t value = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        value = (value << 1) | static_cast<uint32_t>(readBit());
+    }
+    return value;
+}
+
+void BitInputFile::loadByte() {
+    if (next == end) {
+        refill();
+        if (next == end) {
+            throw DecodeError{INPUT_EXHAUSTED};
+        }
+    }
+    currentByte = block[next++];
+    bitPosition = 0;
+}
+
+void BitInputFile::refill() {
+    next = 0;
+    end = 0;
+    if (sourceEnded) {
+        return;
+    }
+    end = input->read(block.data(), block.size());
+    bytesDelivered += static_cast<int64_t>(end);
+    sourceEnded = end == 0;
+}

@@ -1,0 +1,18 @@
+// Turns a coded file into its bytes: the header, the tree rebuilt from it, and
+// the body decoded symbol by symbol up to the end-of-data code.
+#pragma once
+
+#include "coded/BitInputFile.h"
+#include "coded/CodedHeader.h"
+#include "coded/OutputBuffer.h"
+#include "tree/CodeNode.h"
+
+// Decodes a whole coded file from its first bit. Throws DecodeError; every
+// symbol decoded before the error has been put into `output`.
+void decodeStream(BitInputFile& input, OutputBuffer& output);
+
+// Decodes the body by walking the tree one bit at a time from the root: the
+// reference that any faster decoder must match byte for byte. Writes the
+// trailing byte (if the header has one) once the end-of-data leaf is reached.
+void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                      OutputBuffer& output);

@@ -1,0 +1,32 @@
+// A ByteSource on an open file descriptor: a regular file, a pipe, a device.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "coded/ByteSource.h"
+
+class FileSource final : public ByteSource {
+  public:
+    // Null when the path cannot be opened for reading.
+    static std::unique_ptr<FileSource> open(const std::string& path);
+
+    explicit FileSource(int fd);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    size_t read(uint8_t* destination, size_t capacity) override;
+    std::optional<int64_t> size() const override { return knownSize; }
+
+    // Whether `path` names this very file (same device and inode).
+    bool isSameFileAs(const std::string& path) const;
+
+  private:
+    int fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::optional<int64_t> knownSize;  // only for regular files
+};

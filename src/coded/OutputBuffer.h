@@ -1,0 +1,38 @@
+// Decoded bytes gathered into a large buffer and handed to the sink in blocks,
+// so that a symbol costs a store, not a system call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "coded/ByteSink.h"
+
+class OutputBuffer {
+  public:
+    explicit OutputBuffer(ByteSink& sink, size_t capacity = 256 * 1024);
+    ~OutputBuffer();
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    void put(uint8_t byte) {
+        if (used == buffer.size()) {
+            flush();
+        }
+        buffer[used++] = byte;
+    }
+
+    // Hands everything buffered to the sink.
+    void flush();
+
+    // Bytes the run has written, counted here rather than asked of the sink
+    // (a pipe has no write position).
+    int64_t bytesWritten() const { return flushed + static_cast<int64_t>(used); }
+
+    ByteSink& sink() { return target; }
+
+  private:
+    ByteSink& target;
+    std::vector<uint8_t> buffer;
+    size_t used = 0;
+    int64_t flushed = 0;  // bytes already handed to the sink
+};

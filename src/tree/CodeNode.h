@@ -1,0 +1,46 @@
+// The code tree: branches with a child for bit 0 and one for bit 1, and leaves
+// that carry symbols. A leaf's code is its path from the root.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CodeNode {
+  public:
+    explicit CodeNode(int32_t weight = 0) : weight(weight) {}
+    virtual ~CodeNode() = default;
+    CodeNode(const CodeNode&) = delete;
+    CodeNode& operator=(const CodeNode&) = delete;
+
+    virtual bool isLeaf() const { return false; }
+    virtual int32_t symbol() const { return 0; }
+    virtual CodeNode* child(int32_t /*bit*/) const { return nullptr; }
+
+    int32_t weight;
+};
+
+class CodeLeaf final : public CodeNode {
+  public:
+    explicit CodeLeaf(int32_t symbol, int32_t weight = 0) : CodeNode(weight), leafSymbol(symbol) {}
+
+    bool isLeaf() const override { return true; }
+    int32_t symbol() const override { return leafSymbol; }
+
+  private:
+    int32_t leafSymbol;  // a symbol value, or END_SYMBOL for the end-of-data leaf
+};
+
+class CodeBranch final : public CodeNode {
+  public:
+    // Either child may be missing (a node that could not be allocated).
+    CodeBranch(std::unique_ptr<CodeNode> zero, std::unique_ptr<CodeNode> one);
+    // Frees the subtree with a worklist: a legal tree can be 65535 levels deep.
+    ~CodeBranch() override;
+
+    CodeNode* child(int32_t bit) const override {
+        return bit != 0 ? oneChild.get() : zeroChild.get();
+    }
+
+    std::unique_ptr<CodeNode> zeroChild;
+    std::unique_ptr<CodeNode> oneChild;
+};

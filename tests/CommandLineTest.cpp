@@ -1,0 +1,201 @@
+// Runs the built quorle and checks its exit status, its standard error line,
+// its standard output and the output file together.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes WORKED{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x58};
+
+ProgramRun quorle(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{QUORLE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv);
+}
+
+// The four statistics lines; time and rate vary from run to run.
+std::string statisticsPattern(int64_t in, int64_t out) {
+    return std::to_string(in) + " characters input\\.\n" + std::to_string(out) +
+           " characters output\\.\n[0-9.e+-]+ seconds\\.\n(\\?|-?[0-9.e+]+) characters per "
+           "second\\.\n";
+}
+
+void expectStatistics(const ProgramRun& run, int64_t in, int64_t out) {
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(statisticsPattern(in, out)))) << run.out;
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+TEST(CommandLine, DecodesTheWorkedExample) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.write("in.coded", WORKED), dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    expectStatistics(run, 12, 2);
+    EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
+}
+
+TEST(CommandLine, ExtraArgumentsAreIgnored) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.write("in.coded", WORKED), dir.path("out"), "more", "-x"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
+}
+
+TEST(CommandLine, EmptyInputGivesEmptyOutput) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.write("empty", {}), dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    expectStatistics(run, 0, 0);
+    EXPECT_TRUE(exists(dir.path("out")));
+    EXPECT_EQ(readFileBytes(dir.path("out")), Bytes{});
+}
+
+TEST(CommandLine, UsageWithFewerThanTwoPaths) {
+    TempDir dir;
+    for (const auto& args : {std::vector<std::string>{}, {dir.path("only")}}) {
+        const ProgramRun run = quorle(args);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "usage: quorle <file in> <file out>\n");
+    }
+    EXPECT_FALSE(exists(dir.path("only")));
+}
+
+struct DecodeFailure {
+    const char* what;
+    Bytes coded;
+    std::string err;
+    Bytes kept;  // what the output holds afterwards
+};
+
+void PrintTo(const DecodeFailure& param, std::ostream* os) {
+    *os << param.what;
+}
+
+class CommandLineDecodeFailure : public testing::TestWithParam<DecodeFailure> {};
+
+TEST_P(CommandLineDecodeFailure, ErrorLineAndTheBytesBeforeIt) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.write("in.coded", GetParam().coded), dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 1) << GetParam().what;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(readFileBytes(dir.path("out")), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CommandLineDecodeFailure,
+    testing::Values(
+        DecodeFailure{"cut inside the body",
+                      {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x52},
+                      "error (0): not a huffman encoded file.\n",
+                      {'a', 'b', 'b', 'a', 'b'}},
+        DecodeFailure{"a single byte", {0x00}, "error (0): not a huffman encoded file.\n", {}},
+        DecodeFailure{"endLength zero",
+                      {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x61, 0x01, 0x62, 0x02, 0x58},
+                      "error (100): not a huffman encoded file.\n",
+                      {}}));
+
+TEST(CommandLine, MissingInputLeavesTheOutputUntouched) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.path("missing"), dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "error : unable to open file '" + dir.path("missing") + "' for input.\n");
+    EXPECT_FALSE(exists(dir.path("out")));
+}
+
+TEST(CommandLine, DirectoryAsInputIsNotAReadableFile) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.path(""), dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "error : unable to open file '" + dir.path("") + "' for input.\n");
+    EXPECT_FALSE(exists(dir.path("out")));
+}
+
+TEST(CommandLine, OutputThatCannotBeCreated) {
+    TempDir dir;
+    const std::string input = dir.write("in.coded", WORKED);
+    for (const std::string& output : {dir.path(""), dir.path("no/such/dir/out")}) {
+        const ProgramRun run = quorle({input, output});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error : unable to open output file '" + output + "'.\n");
+    }
+}
+
+TEST(CommandLine, RefusesToWriteOverItsInput) {
+    TempDir dir;
+    const std::string input = dir.write("in.coded", WORKED);
+    std::filesystem::create_hard_link(input, dir.path("hard"));
+    std::filesystem::create_symlink(input, dir.path("soft"));
+    for (const std::string& output : {input, dir.path("hard"), dir.path("soft")}) {
+        const ProgramRun run = quorle({input, output});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
+        EXPECT_EQ(readFileBytes(input), WORKED);
+    }
+}
+
+TEST(CommandLine, FailedWriteIsNeverSuccess) {
+    TempDir dir;
+    const ProgramRun run = quorle({dir.write("in.coded", WORKED), "/dev/full"});
+    EXPECT_EQ(run.exitStatus, 1);
+    expectStatistics(run, 12, -1);
+    EXPECT_EQ(run.err, "error : unable to write output file '/dev/full'.\n");
+}
+
+TEST(CommandLine, FailedWriteAfterADecodeErrorComesSecond) {
+    TempDir dir;
+    const Bytes cut{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x52};
+    const ProgramRun run = quorle({dir.write("in.coded", cut), "/dev/full"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "error (0): not a huffman encoded file.\n"
+              "error : unable to write output file '/dev/full'.\n");
+}
+
+TEST(CommandLine, PipesOnBothSides) {
+    TempDir dir;
+    Bytes padded = WORKED;
+    padded.insert(padded.end(), 5000, 0xEE);  // never decoded, still counted
+    const std::string input = dir.write("in.coded", padded);
+    const ProgramRun run =
+        runShell("cat '" + input + "' | '" + QUORLE_BINARY + "' /dev/stdin /dev/fd/3 3>&1 >'" +
+                 dir.path("stats") + "' | cat >'" + dir.path("out") + "'; exit $?");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    ProgramRun stats;
+    const Bytes printed = readFileBytes(dir.path("stats"));
+    stats.out.assign(printed.begin(), printed.end());
+    expectStatistics(stats, 12 + 5000, 2);
+    EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
+}
+
+TEST(CommandLine, ShippedSampleDecodesToItsText) {
+    TempDir dir;
+    const std::string sample = std::string(QUORLE_SOURCE_DIR) + "/samples/sample.coded";
+    const ProgramRun run = quorle({sample, dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(readFileBytes(dir.path("out")),
+              readFileBytes(std::string(QUORLE_SOURCE_DIR) + "/samples/sample.txt"));
+}

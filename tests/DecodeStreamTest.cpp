@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "coded/CodedHeader.h"
+#include "coded/DecodeError.h"
+#include "coded/DecodeStream.h"
+#include "support/CodedFile.h"
+#include "support/DecodeBytes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+DecodeResult success(Bytes output) {
+    return {std::move(output), std::nullopt};
+}
+DecodeResult failure(Bytes output, int32_t code) {
+    return {std::move(output), code};
+}
+
+// 'a' on code 0, 'b' on 10, the end-of-data leaf on 11.
+const Bytes WORKED_HEADER{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02};
+
+Bytes withBody(Bytes header, const Bytes& body) {
+    header.insert(header.end(), body.begin(), body.end());
+    return header;
+}
+
+}  // namespace
+
+struct CodedExample {
+    const char* what;
+    Bytes coded;
+    DecodeResult expected;
+};
+
+void PrintTo(const CodedExample& param, std::ostream* os) {
+    *os << param.what;
+}
+
+class DecodeExamples : public testing::TestWithParam<CodedExample> {};
+
+TEST_P(DecodeExamples, OutputAndError) {
+    EXPECT_EQ(decodeBytes(GetParam().coded), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Literal, DecodeExamples,
+    testing::Values(
+        CodedExample{"worked example: bits 0, 10, 11", withBody(WORKED_HEADER, {0x58}),
+                     success({'a', 'b'})},
+        CodedExample{"trailing byte after the last symbol",
+                     {0x04, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x58},
+                     success({'a', 'b', 'z'})},
+        CodedExample{"wide symbols, trailing byte, end leaf first",
+                     {0x0C, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x41, 0x42, 0x02, 0x64, 0x63,
+                      0x01, 0x68},
+                     success({0x42, 0x41, 0x63, 0x64, 0x42, 0x41, 0x7A})},
+        CodedExample{"smallest tree: x on 0, end on 1",
+                     {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x78, 0x01, 0x3F},
+                     success({'x', 'x'})},
+        CodedExample{"end code on a byte boundary; later bytes are never read",
+                     withBody(WORKED_HEADER, {0x2B, 0xFF, 0x00}), success({'a', 'a', 'b', 'b'})},
+        CodedExample{"body runs out before the end code: 0 10 10 0 10, then nothing",
+                     withBody(WORKED_HEADER, {0x52}), failure({'a', 'b', 'b', 'a', 'b'}, 0)},
+        CodedExample{"no body at all", WORKED_HEADER, failure({}, INPUT_EXHAUSTED)},
+        CodedExample{"a single byte", {0x00}, failure({}, INPUT_EXHAUSTED)},
+        CodedExample{"trailing byte is not written when the end never comes",
+                     {0x04, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x40},
+                     failure({'a', 'b', 'a', 'a', 'a', 'a', 'a'}, INPUT_EXHAUSTED)},
+        CodedExample{"a rebuild that runs into an empty slot writes nothing",
+                     withBody({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x78, 0x02}, {0x00}),
+                     failure({}, NO_SUCH_CODE)}));
+
+TEST(DecodeStream, TreeWithoutTheEndLeafDecodesUntilTheInputRunsOut) {
+    // Four symbols fill the tree at depth 2; the end-of-data entry follows, unreachable.
+    CodedLayout layout;
+    layout.leaves = {{'a', 2}, {'b', 2}, {'c', 2}, {'d', 2}, {END_SYMBOL, 3}};
+    const std::vector<int32_t> text{'d', 'a', 'c', 'b'};
+    EXPECT_EQ(decodeBytes(codedFile(layout, text)), failure({'d', 'a', 'c', 'b'}, INPUT_EXHAUSTED));
+}
+
+TEST(DecodeStream, WideSymbolsAreWrittenLowByteFirst) {
+    CodedLayout layout;
+    layout.flags = WIDE_SYMBOLS;
+    layout.leaves = {{0x4142, 1}, {0xFF00, 2}, {END_SYMBOL, 2}};
+    EXPECT_EQ(decodeBytes(codedFile(layout, {0x4142, 0xFF00, 0x4142})),
+              success({0x42, 0x41, 0x00, 0xFF, 0x42, 0x41}));
+}
+
+TEST(DecodeStream, TreeOf65535LevelsDecodesItsDeepestCodes) {
+    CodedLayout layout;
+    layout.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
+    for (int32_t i = 0; i < 65535; ++i) {
+        layout.leaves.push_back({i, i + 1});
+    }
+    layout.leaves.push_back({END_SYMBOL, 65535});
+    const std::vector<int32_t> text{65534, 0, 40000, 65534};
+    EXPECT_EQ(decodeBytes(codedFile(layout, text)),
+              success({0xFE, 0xFF, 0x00, 0x00, 0x40, 0x9C, 0xFE, 0xFF}));
+}
+
+TEST(DecodeStream, AFailedReadIsNeverTakenForMoreData) {
+    // Hands out the worked header and 'a' 'b', then fails.
+    class FailingSource final : public ByteSource {
+      public:
+        size_t read(uint8_t* destination, size_t capacity) override {
+            if (served) {
+                throw ReadError{};
+            }
+            served = true;
+            Bytes first =
+                withBody(WORKED_HEADER, {0x50});  // 0, 10, 10, 0, 0, 0, then the read fails
+            std::copy(first.begin(),
+                      first.begin() + static_cast<long>(std::min(capacity, first.size())),
+                      destination);
+            return first.size();
+        }
+        std::optional<int64_t> size() const override { return std::nullopt; }
+        bool served = false;
+    };
+    VectorSink sink;
+    BitInputFile input(std::make_unique<FailingSource>());
+    {
+        OutputBuffer output(sink);
+        EXPECT_THROW(decodeStream(input, output), ReadError);
+    }
+    EXPECT_EQ(sink.data, (Bytes{'a', 'b', 'b', 'a', 'a', 'a'}));
+}
