@@ -1,0 +1,127 @@
+// quorle-encode [--wide] <file in> <file out>: codes a file with a static
+// Huffman code, in the format quorle decodes.
+//
+// A run either ends with status 0 and a whole coded file, or with one error
+// line and status 1; a regular output file of a failed run is removed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "coded/ByteSource.h"
+#include "encode/EncodeMessages.h"
+#include "encode/EncodeStatistics.h"
+#include "encode/EncodeStream.h"
+#include "encode/InputFile.h"
+#include "encode/OutputFile.h"
+
+namespace {
+
+struct Arguments {
+    bool wide = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> paths;
+};
+
+// Options come before the paths; "--" ends them. False for an unknown option
+// or a wrong number of paths.
+bool parseArguments(int argc, char** argv, Arguments& arguments) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            arguments.paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--wide") {
+            arguments.wide = true;
+        } else if (arg == "--help") {
+            arguments.help = true;
+        } else if (arg == "--version") {
+            arguments.version = true;
+        } else {
+            return false;
+        }
+    }
+    return arguments.help || arguments.version || arguments.paths.size() == 2;
+}
+
+// Codes the input into the opened output and closes it; reports any failure.
+bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments,
+                EncodeSummary& summary) {
+    const std::string& inputPath = arguments.paths[0];
+    const std::string& outputPath = arguments.paths[1];
+    try {
+        summary = encodeStream(input, arguments.wide, output.sink());
+    } catch (const ReadError&) {
+        output.discard();
+        reportReadError(inputPath);
+        return false;
+    } catch (const InputChanged&) {
+        output.discard();
+        reportInputChanged(inputPath);
+        return false;
+    } catch (const SpoolError&) {
+        output.discard();
+        reportSpoolError(inputPath);
+        return false;
+    }
+    if (!output.close()) {
+        output.discard();
+        reportWriteError(outputPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (!parseArguments(argc, argv, arguments)) {
+        reportEncodeUsage();
+        return 1;
+    }
+    if (arguments.help) {
+        printEncodeHelp();
+        return 0;
+    }
+    if (arguments.version) {
+        printEncodeVersion();
+        return 0;
+    }
+    const std::string& inputPath = arguments.paths[0];
+    const std::string& outputPath = arguments.paths[1];
+
+    std::unique_ptr<InputFile> input = InputFile::open(inputPath);
+    if (!input) {
+        reportOpenInputError(inputPath);
+        return 1;
+    }
+    // Opening the output truncates it: check first that it is not the input.
+    if (input->isSameFileAs(outputPath)) {
+        reportSameFile(outputPath);
+        return 1;
+    }
+    OutputFile output;
+    switch (output.open(outputPath)) {
+        case OutputFile::Opening::CANNOT_OPEN:
+            reportOpenOutputError(outputPath);
+            return 1;
+        case OutputFile::Opening::TERMINAL:
+            reportTerminalOutput(outputPath);
+            return 1;
+        case OutputFile::Opening::OPENED:
+            break;
+    }
+
+    const int32_t start = elapsedMilliseconds();
+    EncodeSummary summary;
+    if (!encodeInto(*input, output, arguments, summary)) {
+        return 1;
+    }
+    reportEncodeStatistics(elapsedMilliseconds() - start, summary.inputBytes, summary.outputBytes);
+    return 0;
+}
