@@ -99,16 +99,25 @@ void BodyEncoder::encodeSymbols(const uint8_t* p, size_t symbols, BitOutput& out
 // The fast loop: GROUP codes of at most 57 / GROUP bits are shifted in, then
 // stored together, so the pending bits never pass 64.
 template <int GROUP, bool WIDE>
-void BodyEncoder::encodeShort(const uint8_t* p, size_t symbols, BitCursor& cursor) {
+void BodyEncoder::encodeShort(const uint8_t* p, size_t symbols, BitCursor& out) {
+    // Locals that no store into the output can reach, so they stay in registers.
+    BitCursor cursor = out;
     const uint64_t* entries = table.data();
-    uint64_t used = seen;  // or of the entries, kept in a register
+    uint64_t used = seen;  // or of the entries
     size_t i = 0;
     for (; i + GROUP <= symbols; i += GROUP) {
+        // The group's codes are joined apart from the pending bits, so that
+        // the pending bits wait for one shift per group, not one per code.
+        uint64_t codes = 0;
+        uint32_t length = 0;
         for (int k = 0; k < GROUP; ++k) {
             const uint64_t entry = entries[symbolAt<WIDE>(p, i + static_cast<size_t>(k))];
             used |= entry;
-            shiftInBits(cursor, entry >> LENGTH_BITS, static_cast<uint32_t>(entry & LENGTH_MASK));
+            const auto entryLength = static_cast<uint32_t>(entry & LENGTH_MASK);
+            codes = (codes << entryLength) | (entry >> LENGTH_BITS);
+            length += entryLength;
         }
+        shiftInBits(cursor, codes, length);
         storeBits(cursor);
     }
     for (; i < symbols; ++i) {  // the last few, one at a time
@@ -117,6 +126,7 @@ void BodyEncoder::encodeShort(const uint8_t* p, size_t symbols, BitCursor& curso
         appendBits(cursor, entry >> LENGTH_BITS, static_cast<uint32_t>(entry & LENGTH_MASK));
     }
     seen = used;
+    out = cursor;
 }
 
 // The loop when some codes are too long for one append: those go out on the

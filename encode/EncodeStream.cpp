@@ -1,6 +1,5 @@
 #include "encode/EncodeStream.h"
 
-#include <span>
 #include <vector>
 
 #include "encode/BitOutput.h"
@@ -14,25 +13,12 @@ namespace {
 // Even, so that only the last block of a wide input can end in half a symbol.
 constexpr size_t BLOCK_SIZE = 1024 * 1024;
 
-// Fills `block` as far as the input goes: a short block is the last one.
-std::span<const uint8_t> readBlock(TwoPassSource& input, std::vector<uint8_t>& block) {
-    size_t filled = 0;
-    while (filled < block.size()) {
-        const size_t n = input.read(block.data() + filled, block.size() - filled);
-        if (n == 0) {
-            break;
-        }
-        filled += n;
-    }
-    return {block.data(), filled};
-}
-
 }  // namespace
 
 EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
-    std::vector<uint8_t> block(BLOCK_SIZE);
+    std::vector<uint8_t> buffer(BLOCK_SIZE);
     SymbolCounts counts(wide);
-    for (auto bytes = readBlock(input, block); !bytes.empty(); bytes = readBlock(input, block)) {
+    for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
         counts.add(bytes);
     }
     EncodeSummary summary;
@@ -47,7 +33,7 @@ EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
     writeHeader(out, plan);
     BodyEncoder body(plan);
     int64_t coded = 0;  // bytes read by the second pass
-    for (auto bytes = readBlock(input, block); !bytes.empty(); bytes = readBlock(input, block)) {
+    for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
         coded += static_cast<int64_t>(bytes.size());
         if (coded > summary.inputBytes) {
             throw InputChanged{};

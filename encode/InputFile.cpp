@@ -63,6 +63,18 @@ size_t InputFile::read(uint8_t* destination, size_t capacity) {
     return n;
 }
 
+std::span<const uint8_t> InputFile::readBlock(std::span<uint8_t> buffer) {
+    size_t filled = 0;
+    while (filled < buffer.size()) {
+        const size_t n = read(buffer.data() + filled, buffer.size() - filled);
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    return buffer.first(filled);
+}
+
 void InputFile::rewind() {
     secondPass = true;
     if (regular) {

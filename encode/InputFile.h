@@ -22,7 +22,7 @@ class InputFile final : public TwoPassSource {
 
     InputFile(int fd, bool regular);
 
-    size_t read(uint8_t* destination, size_t capacity) override;
+    std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
     // Throws ReadError when the file cannot be read again from its start,
     // SpoolError when the temporary copy cannot be made or read.
     void rewind() override;
@@ -32,6 +32,7 @@ class InputFile final : public TwoPassSource {
 
   private:
     void startSpool();
+    size_t read(uint8_t* destination, size_t capacity);
 
     int fd;  // owned by `source`, kept to seek back
     bool regular;

@@ -1,13 +1,10 @@
 #include "encode/TwoPassSource.h"
 
 #include <algorithm>
-#include <cstring>
 
-size_t MemoryTwoPassSource::read(uint8_t* destination, size_t capacity) {
-    const size_t n = std::min(capacity, bytes.size() - position);
-    if (n > 0) {
-        std::memcpy(destination, bytes.data() + position, n);
-    }
+std::span<const uint8_t> MemoryTwoPassSource::readBlock(std::span<uint8_t> buffer) {
+    const size_t n = std::min(buffer.size(), bytes.size() - position);
+    const std::span<const uint8_t> block = bytes.subspan(position, n);
     position += n;
-    return n;
+    return block;
 }

@@ -10,20 +10,23 @@ class TwoPassSource {
   public:
     virtual ~TwoPassSource() = default;
 
-    // Reads up to `capacity` bytes of the current pass; 0 means its end.
-    // Throws ReadError (coded/ByteSource.h) when reading fails.
-    virtual size_t read(uint8_t* destination, size_t capacity) = 0;
+    // The next block of the current pass: as many bytes as `buffer` holds,
+    // fewer only at the end of the pass, none after it. The bytes are in
+    // `buffer`, or wherever the source already keeps them, and stay valid
+    // until the next call. Throws ReadError (coded/ByteSource.h) when reading
+    // fails.
+    virtual std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) = 0;
 
     // Starts the second pass from the first byte.
     virtual void rewind() = 0;
 };
 
-// Bytes the caller keeps alive.
+// Bytes the caller keeps alive, handed out where they are.
 class MemoryTwoPassSource final : public TwoPassSource {
   public:
     explicit MemoryTwoPassSource(std::span<const uint8_t> bytes) : bytes(bytes) {}
 
-    size_t read(uint8_t* destination, size_t capacity) override;
+    std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
     void rewind() override { position = 0; }
 
   private:
