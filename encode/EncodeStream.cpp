@@ -11,7 +11,7 @@
 namespace {
 
 // Even, so that only the last block of a wide input can end in half a symbol.
-constexpr size_t BLOCK_SIZE = 1024 * 1024;
+constexpr size_t BLOCK_SIZE = 256 * 1024;
 
 }  // namespace
 

@@ -213,3 +213,15 @@ TEST(EncodeCommandLine, FailedWriteRemovesTheOutputFile) {
     EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path("coded") + "'.\n");
     EXPECT_FALSE(exists(dir.path("coded")));
 }
+
+TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
+    TempDir dir;
+    const std::string input = dir.write("in", someText());
+    const ProgramRun run =
+        runShell("cat '" + input + "' | TMPDIR='" + dir.path("missing") + "' '" +
+                 QUORLE_ENCODE_BINARY + "' /dev/stdin '" + dir.path("coded") + "'");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
+    EXPECT_FALSE(exists(dir.path("coded")));
+}
