@@ -6,8 +6,9 @@ namespace {
 
 // An entry is `code << 6 | length` for a code of 1 to MAX_APPEND_BITS bits.
 // A length of 0 marks a long code, whose place in `longCodes` stands where the
-// code would. A value without a code gets a one-bit code and the top bit,
-// which only the or of all entries looks at.
+// code would. A value without a code gets a one-bit length and the top bit:
+// the bits it leaves in the output are garbage, and the or of all entries
+// used, looked at once the input is done, fails the run.
 constexpr int LENGTH_BITS = 6;
 constexpr uint64_t LENGTH_MASK = (uint64_t{1} << LENGTH_BITS) - 1;
 constexpr uint64_t NO_CODE = uint64_t{1} << 63 | 1;
@@ -51,7 +52,7 @@ BodyEncoder::BodyEncoder(const EncodePlan& plan)
     }
     // As many symbols per store as fit beside the 7 bits that may be pending.
     if (!hasLong) {
-        group = std::clamp((64 - 7) / std::max(longest, 1), 1, 4);
+        group = std::clamp((64 - 7) / std::max(longest, 1), 1, 6);
     }
 }
 
@@ -78,6 +79,12 @@ void BodyEncoder::encodeSymbols(const uint8_t* p, size_t symbols, BitOutput& out
         const uint8_t* chunk = WIDE ? p + 2 * done : p + done;
         BitCursor cursor = out.cursor();
         switch (group) {
+            case 6:
+                encodeShort<6, WIDE>(chunk, count, cursor);
+                break;
+            case 5:
+                encodeShort<5, WIDE>(chunk, count, cursor);
+                break;
             case 4:
                 encodeShort<4, WIDE>(chunk, count, cursor);
                 break;
