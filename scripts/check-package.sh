@@ -29,10 +29,20 @@ packages=$work/packages
 root=$work/root
 rm -rf "$packages" "$root"
 
+# Runs a step with its output kept in WORK_DIR/STEP.log, shown if it fails.
+step() {
+    local log=$work/$1.log
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        fail "$* failed"
+    fi
+}
+
 # The release preset, in a build folder of its own.
-(cd "$source" && "${CMAKE:-cmake}" --preset release -B "$build" >"$work/configure.log")
-"${CMAKE:-cmake}" --build "$build" --parallel 4 >"$work/build.log"
-(cd "$build" && "${CPACK:-cpack}" -G DEB -B "$packages" >"$work/cpack.log")
+step configure "${CMAKE:-cmake}" -S "$source" --preset release -B "$build"
+step build "${CMAKE:-cmake}" --build "$build" --parallel 4
+step cpack "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$packages"
 
 arch=$(dpkg --print-architecture)
 deb=$packages/quorle_${version}_${arch}.deb
