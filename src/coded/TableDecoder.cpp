@@ -1,0 +1,254 @@
+// The body decoder's two loops. The fast loop runs only while at least eight
+// unread bytes lie in the input block and the output buffer has room for a
+// full round: it loads 64 bits at once, byte-swapped so that the next bit is
+// the most significant, and takes several table entries from them without a
+// check between lookups. Everything else (the end-of-data code, a missing
+// node, codes longer than the tables, the last bytes of the input) goes one
+// code at a time through `decodeOne`, which takes bits from the block one by
+// one when fewer than eight bytes remain. That is what keeps the output exact
+// when the input runs out: a code is only ever taken from bits that exist.
+#include "coded/TableDecoder.h"
+
+#include <bit>
+#include <cassert>
+#include <cstring>
+
+#include "coded/DecodeError.h"
+#include "coded/DecodeStream.h"
+
+namespace {
+
+// Unread bits needed for a fast round: a full 64-bit load.
+constexpr size_t LOAD_BYTES = 8;
+// Bits of a load that are certain to be unread: 64 less a partly used byte.
+constexpr int32_t LOAD_BITS = 57;
+
+uint64_t loadBigEndian(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        word = __builtin_bswap64(word);
+    }
+    return word;
+}
+
+class TableDecoder {
+  public:
+    TableDecoder(const DecodeTable& table, BitInputFile& input, OutputBuffer& output)
+        : table(table), input(input), output(output) {
+        takeInput();
+        takeOutput();
+    }
+    // Hands the position back on every way out, an error included, so that
+    // the output keeps every symbol decoded before it.
+    ~TableDecoder() {
+        input.seekBits(cursor);
+        output.commit(out);
+    }
+    TableDecoder(const TableDecoder&) = delete;
+    TableDecoder& operator=(const TableDecoder&) = delete;
+
+    void run() {
+        switch (table.rootBits()) {
+            case 9:
+                return runWith<9>();
+            case 10:
+                return runWith<10>();
+            case 11:
+                return runWith<11>();
+            case 12:
+                return runWith<12>();
+            default:
+                return runWith<13>();
+        }
+    }
+
+  private:
+    template <int32_t ROOT_BITS>
+    void runWith() {
+        static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS &&
+                      ROOT_BITS <= DecodeTable::MAX_ROOT_BITS);
+        do {
+            makeRoom(DecodeTable::MAX_PACKED_BYTES * (LOAD_BITS / ROOT_BITS + 1));
+            fastLoop<ROOT_BITS>();
+        } while (!decodeOne());
+    }
+
+    template <int32_t ROOT_BITS>
+    void fastLoop();
+    bool decodeOne();
+    bool walkFrom(uint32_t node);
+    int32_t nextBit();
+    void put(const DecodeEntry& entry);
+
+    void takeInput() {
+        data = input.blockData();
+        end = input.blockEnd();
+        cursor = input.bitCursor();
+    }
+    void takeOutput() {
+        out = output.cursor();
+        outLimit = output.limit();
+    }
+    void makeRoom(size_t count) {
+        if (static_cast<size_t>(outLimit - out) < count) {
+            output.commit(out);
+            output.reserve(count);
+            takeOutput();
+        }
+    }
+    // Whether a 64-bit load at the cursor reads input bytes only.
+    bool canLoad() const { return cursor / 8 + LOAD_BYTES <= end; }
+    uint64_t load() const { return loadBigEndian(data + cursor / 8) << (cursor % 8); }
+
+    const DecodeTable& table;
+    BitInputFile& input;
+    OutputBuffer& output;
+    const uint8_t* data = nullptr;  // the input block
+    size_t end = 0;                 // bytes of input in the block
+    uint64_t cursor = 0;            // the next unread bit, counted from the block's start
+    uint8_t* out = nullptr;         // where the next output byte goes
+    uint8_t* outLimit = nullptr;    // end of the output room
+};
+
+template <int32_t ROOT_BITS>
+void TableDecoder::fastLoop() {
+    constexpr int32_t LOOKUPS = LOAD_BITS / ROOT_BITS;  // entries per load
+    constexpr size_t ROUND_BYTES = DecodeTable::MAX_PACKED_BYTES * (LOOKUPS + 1);
+    const DecodeEntry* const entries = table.entries();
+    const uint64_t fastEnd = end >= LOAD_BYTES ? (end - LOAD_BYTES + 1) * 8 : 0;
+    uint64_t position = cursor;  // the next unread bit
+    uint8_t* next = out;         // the next output byte
+
+    while (position < fastEnd && static_cast<size_t>(outLimit - next) >= ROUND_BYTES) {
+        uint64_t window = loadBigEndian(data + position / 8) << (position % 8);
+        DecodeEntry entry{};
+        int32_t lookup = 0;
+        for (; lookup < LOOKUPS; ++lookup) {
+            entry = entries[window >> (64 - ROOT_BITS)];
+            if (entry.kind != EntryKind::SYMBOLS) {
+                break;
+            }
+            std::memcpy(next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
+            next += entry.count;
+            window <<= entry.length;
+            position += entry.length;
+        }
+        if (lookup == LOOKUPS) {
+            continue;
+        }
+        // A code longer than the first level: the second level takes it here
+        // when its bits can be loaded, everything else leaves the loop.
+        if (entry.kind != EntryKind::SUBTABLE || position >= fastEnd) {
+            break;
+        }
+        window = loadBigEndian(data + position / 8) << (position % 8);
+        const DecodeEntry sub =
+            entries[entry.value + ((window << ROOT_BITS) >> (64 - entry.subBits))];
+        if (sub.kind != EntryKind::SYMBOLS) {
+            break;
+        }
+        std::memcpy(next, &sub.value, DecodeTable::MAX_PACKED_BYTES);
+        next += sub.count;
+        position += ROOT_BITS + sub.length;
+    }
+    cursor = position;
+    out = next;
+}
+
+// Decodes one table entry, or one code bit by bit near the end of the
+// input; true once the end-of-data code has been taken.
+bool TableDecoder::decodeOne() {
+    makeRoom(DecodeTable::MAX_PACKED_BYTES);
+    if (!canLoad()) {
+        return walkFrom(0);
+    }
+    const uint64_t window = load();
+    const int32_t rootBits = table.rootBits();
+    DecodeEntry entry = table.entries()[window >> (64 - rootBits)];
+    if (entry.kind == EntryKind::SUBTABLE) {
+        cursor += static_cast<uint64_t>(rootBits);
+        entry = table.entries()[entry.value + ((window << rootBits) >> (64 - entry.subBits))];
+    }
+    cursor += entry.length;
+    switch (entry.kind) {
+        case EntryKind::SYMBOLS:
+            put(entry);
+            return false;
+        case EntryKind::END:
+            return true;
+        case EntryKind::MISSING:
+            throw DecodeError{NO_SUCH_CODE};
+        case EntryKind::NODE:
+            return walkFrom(entry.value);
+        case EntryKind::SUBTABLE:
+            break;
+    }
+    assert(false && "a second-level entry is never a subtable");
+    return false;
+}
+
+// The tree walk on the flat nodes, for the rest of a code from `node` on.
+bool TableDecoder::walkFrom(uint32_t node) {
+    const FlatNode* const nodes = table.nodes();
+    for (;;) {
+        const NodeLink link = nodes[node].child[nextBit()];
+        switch (link.kind()) {
+            case LinkKind::BRANCH:
+                node = link.value();
+                break;
+            case LinkKind::LEAF:
+                *out++ = static_cast<uint8_t>(link.value());
+                if (table.wideSymbols()) {
+                    *out++ = static_cast<uint8_t>(link.value() >> 8);
+                }
+                return false;
+            case LinkKind::END:
+                return true;
+            case LinkKind::MISSING:
+                throw DecodeError{NO_SUCH_CODE};
+        }
+    }
+}
+
+// One bit, asking the input for more only when the block is used up, the way
+// the tree walk does: a source is never read ahead of need.
+int32_t TableDecoder::nextBit() {
+    if (cursor == end * 8) {
+        input.seekBits(cursor);
+        const bool more = input.fetch();
+        takeInput();
+        if (!more) {
+            throw DecodeError{INPUT_EXHAUSTED};
+        }
+    }
+    const int32_t bit = (data[cursor / 8] >> (7 - cursor % 8)) & 1;
+    ++cursor;
+    return bit;
+}
+
+void TableDecoder::put(const DecodeEntry& entry) {
+    std::memcpy(out, &entry.value, DecodeTable::MAX_PACKED_BYTES);
+    out += entry.count;
+}
+
+}  // namespace
+
+void decodeBody(const DecodeTable& table, BitInputFile& input, OutputBuffer& output) {
+    TableDecoder(table, input, output).run();
+}
+
+void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                   OutputBuffer& output) {
+    // A tree without a root branch has no table; the walk handles it.
+    if (root == nullptr || root->isLeaf()) {
+        decodeByTreeWalk(input, root, header, output);
+        return;
+    }
+    const bool wide = header.flags & WIDE_SYMBOLS;
+    const DecodeTable table(*root, wide, DecodeTable::defaultRootBits(wide));
+    decodeBody(table, input, output);
+    if (header.trailingByte != -1) {
+        output.put(static_cast<uint8_t>(header.trailingByte));
+    }
+}
