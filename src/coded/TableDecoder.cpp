@@ -20,8 +20,6 @@ namespace {
 
 // Unread bits needed for a fast round: a full 64-bit load.
 constexpr size_t LOAD_BYTES = 8;
-// Bits of a load that are certain to be unread: 64 less a partly used byte.
-constexpr int32_t LOAD_BITS = 57;
 
 uint64_t loadBigEndian(const uint8_t* bytes) {
     uint64_t word;
@@ -69,7 +67,7 @@ class TableDecoder {
         static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS &&
                       ROOT_BITS <= DecodeTable::MAX_ROOT_BITS);
         do {
-            makeRoom(DecodeTable::MAX_PACKED_BYTES * (LOAD_BITS / ROOT_BITS + 1));
+            makeRoom(DecodeTable::MAX_PACKED_BYTES * (56 / ROOT_BITS + 1));
             fastLoop<ROOT_BITS>();
         } while (!decodeOne());
     }
@@ -111,48 +109,73 @@ class TableDecoder {
     uint8_t* outLimit = nullptr;    // end of the output room
 };
 
+// The bit buffer is refilled the branchless way: whole bytes are ORed in
+// below the bits it still holds, so the lookups after a refill need not wait
+// for the load, only the last bits do.
 template <int32_t ROOT_BITS>
 void TableDecoder::fastLoop() {
-    constexpr int32_t LOOKUPS = LOAD_BITS / ROOT_BITS;  // entries per load
+    constexpr int32_t LOOKUPS = 56 / ROOT_BITS;  // lookups per refill, which leaves 56 bits
     constexpr size_t ROUND_BYTES = DecodeTable::MAX_PACKED_BYTES * (LOOKUPS + 1);
+    constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
+    if (end < LOAD_BYTES || cursor / 8 > end - LOAD_BYTES) {
+        return;
+    }
     const DecodeEntry* const entries = table.entries();
-    const uint64_t fastEnd = end >= LOAD_BYTES ? (end - LOAD_BYTES + 1) * 8 : 0;
-    uint64_t position = cursor;  // the next unread bit
-    uint8_t* next = out;         // the next output byte
+    const size_t lastLoad = end - LOAD_BYTES;  // the last byte a load may start at
+    size_t byte = cursor / 8;                  // the first byte not yet in `bits`
+    uint64_t bits = 0;                         // unread bits, the next one topmost
+    uint32_t count = 0;                        // how many bits of `bits` are valid
+    uint8_t* next = out;                       // the next output byte
 
-    while (position < fastEnd && static_cast<size_t>(outLimit - next) >= ROUND_BYTES) {
-        uint64_t window = loadBigEndian(data + position / 8) << (position % 8);
+    auto refill = [&] {
+        bits |= loadBigEndian(data + byte) >> count;
+        byte += (63 - count) >> 3;
+        count |= 56;
+    };
+    auto consume = [&](uint32_t used) {
+        bits <<= used;
+        count -= used;
+    };
+    refill();
+    consume(static_cast<uint32_t>(cursor % 8));
+
+    while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES) {
+        refill();
         DecodeEntry entry{};
         int32_t lookup = 0;
         for (; lookup < LOOKUPS; ++lookup) {
-            entry = entries[window >> (64 - ROOT_BITS)];
+            entry = entries[bits >> (64 - ROOT_BITS)];
             if (entry.kind != EntryKind::SYMBOLS) {
                 break;
             }
             std::memcpy(next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
             next += entry.count;
-            window <<= entry.length;
-            position += entry.length;
+            consume(entry.length);
         }
         if (lookup == LOOKUPS) {
             continue;
         }
         // A code longer than the first level: the second level takes it here
-        // when its bits can be loaded, everything else leaves the loop.
-        if (entry.kind != EntryKind::SUBTABLE || position >= fastEnd) {
+        // when its bits are at hand, everything else leaves the loop.
+        if (entry.kind != EntryKind::SUBTABLE) {
             break;
         }
-        window = loadBigEndian(data + position / 8) << (position % 8);
+        if (count < LONG_CODE_BITS) {
+            if (byte > lastLoad) {
+                break;
+            }
+            refill();
+        }
         const DecodeEntry sub =
-            entries[entry.value + ((window << ROOT_BITS) >> (64 - entry.subBits))];
+            entries[entry.value + ((bits << ROOT_BITS) >> (64 - entry.subBits))];
         if (sub.kind != EntryKind::SYMBOLS) {
             break;
         }
         std::memcpy(next, &sub.value, DecodeTable::MAX_PACKED_BYTES);
         next += sub.count;
-        position += ROOT_BITS + sub.length;
+        consume(ROOT_BITS + sub.length);
     }
-    cursor = position;
+    cursor = byte * 8 - count;
     out = next;
 }
 
