@@ -1,8 +1,8 @@
 // The body decoder's two loops. The fast loop runs only while at least eight
 // unread bytes lie in the input block and the output buffer has room for a
 // full round: it loads 64 bits at once, byte-swapped so that the next bit is
-// the most significant, and takes several table entries from them without a
-// check between lookups. Everything else (the end-of-data code, a missing
+// the most significant, and takes several table entries from them with no
+// bounds check between lookups. Everything else (the end-of-data code, a missing
 // node, codes longer than the tables, the last bytes of the input) goes one
 // code at a time through `decodeOne`, which takes bits from the block one by
 // one when fewer than eight bytes remain. That is what keeps the output exact
@@ -18,8 +18,17 @@
 
 namespace {
 
-// Unread bits needed for a fast round: a full 64-bit load.
+// Unread bytes needed for a fast round: a full 64-bit load.
 constexpr size_t LOAD_BYTES = 8;
+// Valid bits in the bit buffer after a refill, at least.
+constexpr uint32_t REFILL_BITS = 56;
+
+// Output room for one fast round: every lookup of a round, and one more for
+// a second-level entry, may store a full packed entry.
+template <int32_t ROOT_BITS>
+constexpr size_t roundBytes() {
+    return DecodeTable::MAX_PACKED_BYTES * (REFILL_BITS / ROOT_BITS + 1);
+}
 
 uint64_t loadBigEndian(const uint8_t* bytes) {
     uint64_t word;
@@ -67,7 +76,7 @@ class TableDecoder {
         static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS &&
                       ROOT_BITS <= DecodeTable::MAX_ROOT_BITS);
         do {
-            makeRoom(DecodeTable::MAX_PACKED_BYTES * (56 / ROOT_BITS + 1));
+            makeRoom(roundBytes<ROOT_BITS>());
             fastLoop<ROOT_BITS>();
         } while (!decodeOne());
     }
@@ -114,8 +123,8 @@ class TableDecoder {
 // for the load, only the last bits do.
 template <int32_t ROOT_BITS>
 void TableDecoder::fastLoop() {
-    constexpr int32_t LOOKUPS = 56 / ROOT_BITS;  // lookups per refill, which leaves 56 bits
-    constexpr size_t ROUND_BYTES = DecodeTable::MAX_PACKED_BYTES * (LOOKUPS + 1);
+    constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;  // lookups per refill
+    constexpr size_t ROUND_BYTES = roundBytes<ROOT_BITS>();
     constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
     if (end < LOAD_BYTES || cursor / 8 > end - LOAD_BYTES) {
         return;
@@ -130,7 +139,8 @@ void TableDecoder::fastLoop() {
     auto refill = [&] {
         bits |= loadBigEndian(data + byte) >> count;
         byte += (63 - count) >> 3;
-        count |= 56;
+        count |= REFILL_BITS;
+        assert(count >= REFILL_BITS && count < 64);
     };
     auto consume = [&](uint32_t used) {
         bits <<= used;
@@ -142,7 +152,7 @@ void TableDecoder::fastLoop() {
     while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES) {
         refill();
         DecodeEntry entry{};
-        int32_t lookup = 0;
+        uint32_t lookup = 0;
         for (; lookup < LOOKUPS; ++lookup) {
             entry = entries[bits >> (64 - ROOT_BITS)];
             if (entry.kind != EntryKind::SYMBOLS) {
