@@ -58,7 +58,8 @@ class BitInputFile {
         bitOffset = static_cast<int32_t>(cursor % 8);
     }
     // Moves the unread bytes to the front of the block (bitCursor() drops below
-    // 8) and reads once more behind them; false when the source has ended.
+    // 8) and reads once more behind them; false, moving nothing, once the
+    // source has ended.
     bool fetch();
 
   private:

@@ -25,10 +25,10 @@
 enum class EntryKind : uint8_t { SYMBOLS, END, MISSING, SUBTABLE, NODE };
 
 struct DecodeEntry {
-    uint32_t value;   // SYMBOLS: the output bytes in memory order; else a place, see above
+    uint32_t value;   // SYMBOLS: the output bytes in memory order; else an index, see above
     uint8_t length;   // bits taken by the entry's codes, or by the index for SUBTABLE
     uint8_t count;    // SYMBOLS: how many bytes of `value` are output
-    EntryKind kind;   //
+    EntryKind kind;   // what the entry stands for, see above
     uint8_t subBits;  // SUBTABLE: bits that index the second-level table
 };
 

@@ -12,6 +12,8 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "coded/DecodeError.h"
 #include "coded/DecodeStream.h"
@@ -279,8 +281,16 @@ void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader&
         return;
     }
     const bool wide = header.flags & WIDE_SYMBOLS;
-    const DecodeTable table(*root, wide, DecodeTable::defaultRootBits(wide));
-    decodeBody(table, input, output);
+    std::unique_ptr<DecodeTable> table;
+    try {
+        table = std::make_unique<DecodeTable>(*root, wide, DecodeTable::defaultRootBits(wide));
+    } catch (const std::bad_alloc&) {
+        // The tables are only a faster way to the same bytes; the walk needs
+        // no memory beyond the tree's.
+        decodeByTreeWalk(input, root, header, output);
+        return;
+    }
+    decodeBody(*table, input, output);
     if (header.trailingByte != -1) {
         output.put(static_cast<uint8_t>(header.trailingByte));
     }
