@@ -1,5 +1,5 @@
 // Turns a coded file into its bytes: the header, the tree rebuilt from it, and
-// the body decoded symbol by symbol up to the end-of-data code.
+// the body decoded up to the end-of-data code.
 #pragma once
 
 #include "coded/BitInputFile.h"
