@@ -249,6 +249,30 @@ TEST(DifferentialDecode, WidestAndDeepestTrees) {
     expectSameDecoding(deep, randomPlumbing(random), 2);
 }
 
+TEST(DifferentialDecode, LongCodesCutAtEveryByte) {
+    // A chain down to depth 9 (codes 0, 10, ..., 111111110), then four leaves
+    // of 11 bits under 111111111: a body of those fills every lookup of a
+    // round with a whole 11-bit code, up to the very last bytes.
+    CodedLayout layout;
+    for (int32_t depth = 1; depth <= 9; ++depth) {
+        layout.leaves.push_back({'a' + depth, depth});
+    }
+    for (int32_t symbol : {'w', 'x', 'y'}) {
+        layout.leaves.push_back({symbol, 11});
+    }
+    layout.leaves.push_back({END_SYMBOL, 11});
+    Random random(11);
+    std::vector<int32_t> text;
+    for (int i = 0; i < 120; ++i) {
+        text.push_back('w' + static_cast<int32_t>(uniform(random, 0, 2)));
+    }
+    const Bytes coded = codedFile(layout, text);
+    for (size_t size = 1; size <= coded.size(); ++size) {
+        expectSameDecoding(Bytes(coded.begin(), coded.begin() + static_cast<long>(size)),
+                           Plumbing{}, static_cast<int>(size));
+    }
+}
+
 namespace {
 
 // Drops children at random, as a rebuild that ran out of memory would.
