@@ -1,11 +1,13 @@
-// The encoder's speed in memory, both passes: counting and coding. Bytes per
-// second count the input.
+// The encoder's speed in memory, both passes: counting and coding, over the
+// input shapes of the decoding benchmark. Bytes per second count the input.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
-#include "InputGenerators.h"
+#include "bench/DecodeInputs.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
 
@@ -25,7 +27,18 @@ class CountingSink final : public ByteSink {
     size_t written = 0;
 };
 
-void encodeInput(benchmark::State& state, const std::vector<uint8_t>& input, bool wide) {
+// The input of a shape, made the first time it is asked for, outside the timing.
+const std::vector<uint8_t>& original(const std::string& shape) {
+    static std::map<std::string, std::vector<uint8_t>> made;
+    auto [place, isNew] = made.try_emplace(shape);
+    if (isNew) {
+        place->second = makeOriginal(shape, INPUT_SIZE);
+    }
+    return place->second;
+}
+
+void encodeShape(benchmark::State& state, const std::string& shape, bool wide) {
+    const std::vector<uint8_t>& input = original(shape);
     CountingSink sink;
     for (auto _ : state) {
         MemoryTwoPassSource source(input);
@@ -38,31 +51,24 @@ void encodeInput(benchmark::State& state, const std::vector<uint8_t>& input, boo
     state.counters["ratio"] = static_cast<double>(sink.written) / static_cast<double>(inputBytes);
 }
 
-void BM_EncodeText(benchmark::State& state) {
-    static const std::vector<uint8_t> input = textLikeBytes(INPUT_SIZE);
-    encodeInput(state, input, false);
-}
-
-void BM_EncodeRandom(benchmark::State& state) {
-    static const std::vector<uint8_t> input = randomBytes(INPUT_SIZE);
-    encodeInput(state, input, false);
-}
-
-void BM_EncodeSkewed(benchmark::State& state) {
-    static const std::vector<uint8_t> input = skewedBytes(INPUT_SIZE);
-    encodeInput(state, input, false);
-}
-
-void BM_EncodeTextWide(benchmark::State& state) {
-    static const std::vector<uint8_t> input = textLikeBytes(INPUT_SIZE);
-    encodeInput(state, input, true);
+// encode/SHAPE for bytes, encode/SHAPE16 for 16-bit symbols.
+void registerAll() {
+    for (const bool wide : {false, true}) {
+        for (const std::string& shape : inputShapes()) {
+            const std::string name = "encode/" + shape + (wide ? "16" : "");
+            benchmark::RegisterBenchmark(name.c_str(), [shape, wide](benchmark::State& state) {
+                encodeShape(state, shape, wide);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_EncodeText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeSkewed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeTextWide)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

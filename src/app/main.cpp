@@ -18,6 +18,14 @@
 
 namespace {
 
+// The benchmark build also makes the program with the plain tree walk, to
+// compare against.
+#ifdef QUORLE_TREE_WALK
+constexpr BodyDecoder BODY_DECODER = BodyDecoder::TREE_WALK;
+#else
+constexpr BodyDecoder BODY_DECODER = BodyDecoder::TABLE;
+#endif
+
 // Flushes and closes the output; reports a failed write, flush or close.
 bool finishOutput(OutputBuffer& output, FileSink& sink, const std::string& path) {
     output.flush();
@@ -55,7 +63,7 @@ int main(int argc, char** argv) {
     int64_t inputBytes = 0;
     try {
         if (!input.isEmpty()) {
-            decodeStream(input, output);
+            decodeStream(input, output, BODY_DECODER);
         }
         inputBytes = input.byteCount();
     } catch (const DecodeError& error) {

@@ -1,6 +1,7 @@
 #include "coded/BitInputFile.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/Messages.h"
 #include "coded/DecodeError.h"
@@ -8,7 +9,7 @@
 
 BitInputFile::BitInputFile(std::unique_ptr<ByteSource> source)
     : input(std::move(source)), block(BLOCK_SIZE) {
-    refill();
+    fetch();
 }
 
 // A directory opens as a stream here and then fails every read, so the first
@@ -17,7 +18,7 @@ BitInputFile::BitInputFile(const std::string& path) : block(BLOCK_SIZE) {
     input = FileSource::open(path);
     try {
         if (input) {
-            refill();
+            fetch();
             return;
         }
     } catch (const ReadError&) {
@@ -32,7 +33,8 @@ int64_t BitInputFile::byteCount() {
     }
     while (!sourceEnded) {
         next = end;
-        refill();
+        bitOffset = 0;
+        fetch();
     }
     return bytesDelivered;
 }
@@ -45,24 +47,28 @@ uint32_t BitInputFile::readBits(int32_t n) {
     return value;
 }
 
-void BitInputFile::loadByte() {
-    if (next == end) {
-        refill();
-        if (next == end) {
-            throw DecodeError{INPUT_EXHAUSTED};
-        }
+void BitInputFile::loadMore() {
+    if (!fetch()) {
+        throw DecodeError{INPUT_EXHAUSTED};
     }
-    currentByte = block[next++];
-    bitPosition = 0;
 }
 
-void BitInputFile::refill() {
-    next = 0;
-    end = 0;
+bool BitInputFile::fetch() {
     if (sourceEnded) {
-        return;
+        return false;
     }
-    end = input->read(block.data(), block.size());
-    bytesDelivered += static_cast<int64_t>(end);
-    sourceEnded = end == 0;
+    const size_t unread = end - next;
+    if (unread == block.size()) {
+        return true;  // no room to read into: everything held is still unread
+    }
+    if (next > 0 && unread > 0) {
+        std::memmove(block.data(), block.data() + next, unread);
+    }
+    next = 0;
+    end = unread;
+    const size_t count = input->read(block.data() + end, block.size() - end);
+    end += count;
+    bytesDelivered += static_cast<int64_t>(count);
+    sourceEnded = count == 0;
+    return !sourceEnded;
 }

@@ -1,14 +1,19 @@
 #include "coded/DecodeStream.h"
 
 #include "coded/DecodeError.h"
+#include "coded/TableDecoder.h"
 #include "tree/BuildTree.h"
 
-void decodeStream(BitInputFile& input, OutputBuffer& output) {
+void decodeStream(BitInputFile& input, OutputBuffer& output, BodyDecoder decoder) {
     CodedHeader header = readHeader(input);
     int32_t index = 0;
     std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
     header.leaves = LeafList(0);  // the list is not needed once the tree stands
-    decodeByTreeWalk(input, root.get(), header, output);
+    if (decoder == BodyDecoder::TABLE) {
+        decodeByTable(input, root.get(), header, output);
+    } else {
+        decodeByTreeWalk(input, root.get(), header, output);
+    }
 }
 
 void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,

@@ -1,5 +1,5 @@
 // Turns a coded file into its bytes: the header, the tree rebuilt from it, and
-// the body decoded symbol by symbol up to the end-of-data code.
+// the body decoded up to the end-of-data code.
 #pragma once
 
 #include "coded/BitInputFile.h"
@@ -7,9 +7,14 @@
 #include "coded/OutputBuffer.h"
 #include "tree/CodeNode.h"
 
+// How the body is decoded: through lookup tables, or by the plain tree walk,
+// kept as the reference and for comparisons. Both give the same bytes and errors.
+enum class BodyDecoder { TABLE, TREE_WALK };
+
 // Decodes a whole coded file from its first bit. Throws DecodeError; every
 // symbol decoded before the error has been put into `output`.
-void decodeStream(BitInputFile& input, OutputBuffer& output);
+void decodeStream(BitInputFile& input, OutputBuffer& output,
+                  BodyDecoder decoder = BodyDecoder::TABLE);
 
 // Decodes the body by walking the tree one bit at a time from the root: the
 // reference that any faster decoder must match byte for byte. Writes the

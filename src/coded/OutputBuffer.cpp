@@ -13,3 +13,13 @@ void OutputBuffer::flush() {
         used = 0;
     }
 }
+
+void OutputBuffer::reserve(size_t count) {
+    if (buffer.size() - used >= count) {
+        return;
+    }
+    flush();
+    if (buffer.size() < count) {
+        buffer.resize(count);
+    }
+}

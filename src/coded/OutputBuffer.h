@@ -24,6 +24,15 @@ class OutputBuffer {
     // Hands everything buffered to the sink.
     void flush();
 
+    // Direct writing, for decoders that store several bytes at a time: the
+    // free room from cursor() up to limit() holds at least `count` bytes after
+    // reserve(count), and commit(p) takes the bytes before `p` as written.
+    // Bytes stored past the committed position are scratch and never written.
+    void reserve(size_t count);
+    uint8_t* cursor() { return buffer.data() + used; }
+    uint8_t* limit() { return buffer.data() + buffer.size(); }
+    void commit(uint8_t* position) { used = static_cast<size_t>(position - buffer.data()); }
+
     // Bytes the run has written, counted here rather than asked of the sink
     // (a pipe has no write position).
     int64_t bytesWritten() const { return flushed + static_cast<int64_t>(used); }

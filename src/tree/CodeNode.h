@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "tree/CodeTable.h"
 
 class CodeNode {
   public:
@@ -12,6 +15,11 @@ class CodeNode {
     CodeNode(const CodeNode&) = delete;
     CodeNode& operator=(const CodeNode&) = delete;
 
+    // Lists every leaf under this node, left to right, into `table` from
+    // `index` on, advancing `index` once per leaf. `code` holds this node's own
+    // code on entry and again on return; each leaf's entry gets `code` extended
+    // by its path below this node. A plain node lists nothing.
+    virtual void listCodes(int32_t& /*index*/, std::string& /*code*/, CodeTable& /*table*/) const {}
     virtual bool isLeaf() const { return false; }
     virtual int32_t symbol() const { return 0; }
     virtual CodeNode* child(int32_t /*bit*/) const { return nullptr; }
@@ -23,6 +31,9 @@ class CodeLeaf final : public CodeNode {
   public:
     explicit CodeLeaf(int32_t symbol, int32_t weight = 0) : CodeNode(weight), leafSymbol(symbol) {}
 
+    // Writes `code` and the symbol at `index`. Throws std::length_error, with
+    // nothing written, when `index` is the last one a signed 32-bit index has.
+    void listCodes(int32_t& index, std::string& code, CodeTable& table) const override;
     bool isLeaf() const override { return true; }
     int32_t symbol() const override { return leafSymbol; }
 
@@ -37,6 +48,12 @@ class CodeBranch final : public CodeNode {
     // Frees the subtree with a worklist: a legal tree can be 65535 levels deep.
     ~CodeBranch() override;
 
+    // Walks the subtree with a stack of its own, not the call stack, so a tree
+    // 65535 levels deep lists like any other. A missing child lists nothing.
+    // A failure passing out (std::length_error from `code` or the table,
+    // std::bad_alloc) leaves `code` holding the path walked so far and the
+    // table the entries already written.
+    void listCodes(int32_t& index, std::string& code, CodeTable& table) const override;
     CodeNode* child(int32_t bit) const override {
         return bit != 0 ? oneChild.get() : zeroChild.get();
     }

@@ -1,0 +1,74 @@
+// The decoding kernel, memory to memory: a coded file in memory through
+// BitInputFile, the header, the tree rebuild and the body, into an output
+// buffer whose sink only counts. Table decoder and tree walk side by side,
+// over labelled inputs made here; the rate is in bytes of output.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/DecodeInputs.h"
+#include "coded/BitInputFile.h"
+#include "coded/DecodeStream.h"
+#include "coded/OutputBuffer.h"
+
+namespace {
+
+constexpr size_t INPUT_BYTES = 8 * 1024 * 1024;
+
+class CountingSink final : public ByteSink {
+  public:
+    void write(const uint8_t*, size_t count) override { bytes += count; }
+    bool failed() const override { return false; }
+
+    size_t bytes = 0;
+};
+
+void decodeCoded(benchmark::State& state, const std::vector<uint8_t>& coded, size_t originalBytes,
+                 BodyDecoder decoder) {
+    for (auto _ : state) {
+        CountingSink sink;
+        {
+            BitInputFile input(std::make_unique<MemorySource>(coded));
+            OutputBuffer output(sink);
+            decodeStream(input, output, decoder);
+        }
+        if (sink.bytes != originalBytes) {
+            state.SkipWithError("decoded size differs from the original");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(originalBytes));
+    state.counters["coded_ratio"] =
+        static_cast<double>(coded.size()) / static_cast<double>(originalBytes);
+}
+
+void registerAll() {
+    for (bool wide : {false, true}) {
+        for (const std::string& shape : inputShapes()) {
+            const std::string label = shape + (wide ? "16" : "");
+            // Kept for the whole run: the benchmarks read them when they run.
+            auto coded = std::make_shared<std::vector<uint8_t>>(
+                huffmanCoded(makeOriginal(shape, INPUT_BYTES), wide));
+            for (auto [name, decoder] : {std::pair{"table", BodyDecoder::TABLE},
+                                         std::pair{"tree_walk", BodyDecoder::TREE_WALK}}) {
+                benchmark::RegisterBenchmark(("decode/" + std::string(name) + "/" + label).c_str(),
+                                             [coded, decoder](benchmark::State& state) {
+                                                 decodeCoded(state, *coded, INPUT_BYTES, decoder);
+                                             })
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,78 @@
+// quorle-list <coded file>: shows what a coded file's header describes, its
+// flags, counts and every leaf of the code tree with its code and symbol,
+// without decoding the body. Reading stops at the header's last bit, so the
+// listing is as quick on a huge file as on a small one.
+#include <cstdio>
+#include <string>
+
+#include "app/Messages.h"
+#include "app/Version.h"
+#include "coded/BitInputFile.h"
+#include "coded/CodedHeader.h"
+#include "coded/DecodeError.h"
+#include "list/ListingFormat.h"
+#include "list/ListingSlices.h"
+#include "tree/BuildTree.h"
+
+namespace {
+
+constexpr const char* USAGE = "usage: quorle-list <coded file>";
+
+// Code strings held at once while listing; a larger tree is listed in slices.
+constexpr int64_t SLICE_BUDGET = 32 * 1024 * 1024;
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Reads the header, rebuilds the tree and prints it all. Throws DecodeError
+// and ReadError before anything is printed, never after.
+void listFile(const std::string& path) {
+    BitInputFile input(path);
+    const CodedHeader header = readHeader(input);
+    int32_t leafCount = 0;
+    const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
+    const bool wide = header.flags & WIDE_SYMBOLS;
+
+    print(formatSummary(header, shapeOf(header, leafCount)));
+    print(formatColumnHeader());
+    if (root) {
+        listInSlices(*root, SLICE_BUDGET, [wide](CodeTable& table, int32_t first, int32_t end) {
+            for (int32_t index = first; index < end; ++index) {
+                print(formatLeafLine(index, table[index].symbol, table[index].code, wide));
+            }
+        });
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string argument = argc == 2 ? argv[1] : "";
+    if (argument == "--help") {
+        std::puts(USAGE);
+        return 0;
+    }
+    if (argument == "--version") {
+        std::printf("quorle-list %s\n", QUORLE_VERSION);
+        return 0;
+    }
+    if (argc != 2) {
+        reportLine(USAGE);
+        return 1;
+    }
+    try {
+        listFile(argument);
+    } catch (const DecodeError& error) {
+        reportDecodeError(error.code);
+        return 1;
+    } catch (const ReadError&) {
+        reportReadError(argument);
+        return 1;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        reportLine("error : unable to write to standard output.");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whichever of the tools that check the man
+# pages and build the Debian package are missing; does nothing when all are
+# there.
+set -euo pipefail
+
+declare -A packageOf=(
+    [groff]=groff-base
+    [man]=man-db
+    [dpkg-shlibdeps]=dpkg-dev
+    [file]=file
+)
+missing=()
+for tool in "${!packageOf[@]}"; do
+    command -v "$tool" >/dev/null || missing+=("${packageOf[$tool]}")
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "installing ${missing[*]}"
+if ((EUID != 0)); then
+    echo "run as root: apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

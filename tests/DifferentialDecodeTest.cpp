@@ -1,0 +1,341 @@
+// The table decoder against the tree walk: random code trees of every shape,
+// random bodies cut anywhere, random garbage, small input chunks and small
+// output buffers, and trees with missing nodes. Both must write the same bytes
+// and end with the same error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coded/BitInputFile.h"
+#include "coded/CodedHeader.h"
+#include "coded/DecodeError.h"
+#include "coded/DecodeStream.h"
+#include "coded/OutputBuffer.h"
+#include "coded/TableDecoder.h"
+#include "support/BitWriter.h"
+#include "support/CodedFile.h"
+#include "support/DecodeBytes.h"
+#include "tree/BuildTree.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Random = std::mt19937_64;
+
+int64_t uniform(Random& random, int64_t low, int64_t high) {
+    return std::uniform_int_distribution<int64_t>(low, high)(random);
+}
+
+bool chance(Random& random, double p) {
+    return std::bernoulli_distribution(p)(random);
+}
+
+Bytes randomBytes(Random& random, size_t count) {
+    Bytes bytes(count);
+    for (uint8_t& byte : bytes) {
+        byte = static_cast<uint8_t>(uniform(random, 0, 255));
+    }
+    return bytes;
+}
+
+// Hands out its bytes in reads of a few sizes, the way a pipe does.
+class ChunkedSource final : public ByteSource {
+  public:
+    ChunkedSource(const Bytes& bytes, size_t chunk) : bytes(bytes), chunk(chunk) {}
+    size_t read(uint8_t* destination, size_t capacity) override {
+        const size_t n = std::min({capacity, chunk, bytes.size() - position});
+        std::copy_n(bytes.begin() + static_cast<long>(position), n, destination);
+        position += n;
+        return n;
+    }
+    std::optional<int64_t> size() const override { return std::nullopt; }
+
+  private:
+    const Bytes& bytes;
+    size_t chunk;
+    size_t position = 0;
+};
+
+struct Plumbing {
+    size_t chunk = SIZE_MAX;       // largest read the source gives
+    size_t outputCapacity = 4096;  // the output buffer's size
+};
+
+Plumbing randomPlumbing(Random& random) {
+    Plumbing plumbing;
+    if (chance(random, 0.3)) {
+        plumbing.chunk = static_cast<size_t>(uniform(random, 1, 300));
+    }
+    if (chance(random, 0.3)) {
+        plumbing.outputCapacity = static_cast<size_t>(uniform(random, 1, 64));
+    }
+    return plumbing;
+}
+
+DecodeResult decodeWith(const Bytes& coded, BodyDecoder decoder, const Plumbing& plumbing) {
+    DecodeResult result;
+    VectorSink sink;
+    {
+        BitInputFile input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
+        OutputBuffer output(sink, plumbing.outputCapacity);
+        try {
+            if (!input.isEmpty()) {
+                decodeStream(input, output, decoder);
+            }
+        } catch (const DecodeError& error) {
+            result.error = error.code;
+        }
+    }
+    result.output = sink.data;
+    return result;
+}
+
+// Leaf depths of a random full binary tree with `leaves` leaves, left to
+// right, none deeper than `maxDepth`. A chain-growing tree keeps splitting
+// near its last split, which makes long thin paths and very long codes.
+std::vector<int32_t> randomDepths(Random& random, int32_t leaves, int32_t maxDepth, bool chains) {
+    std::vector<int32_t> depths{1, 1};
+    size_t last = 0;
+    while (static_cast<int32_t>(depths.size()) < leaves) {
+        size_t at = chains && chance(random, 0.9)
+                        ? last + static_cast<size_t>(uniform(random, 0, 1))
+                        : static_cast<size_t>(uniform(random, 0, int64_t(depths.size()) - 1));
+        at = std::min(at, depths.size() - 1);
+        if (depths[at] >= maxDepth) {
+            at = static_cast<size_t>(std::min_element(depths.begin(), depths.end()) -
+                                     depths.begin());
+        }
+        const int32_t depth = depths[at] + 1;
+        depths[at] = depth;
+        depths.insert(depths.begin() + static_cast<long>(at), depth);
+        last = at;
+    }
+    return depths;
+}
+
+struct RandomCode {
+    CodedLayout layout;
+    std::vector<int32_t> symbols;  // the leaves' symbols that are not the end leaf
+    bool hasEnd = true;
+};
+
+// A header over a random tree: random flags (as far as the tree fits them),
+// random distinct symbols, and the end leaf at a random place or left out of
+// the tree (its entry then follows the leaves that already complete it).
+RandomCode randomCode(Random& random, bool wide, int32_t maxLeaves) {
+    RandomCode code;
+    uint8_t flags = static_cast<uint8_t>(uniform(random, 0, 15) & ~WIDE_SYMBOLS);
+    flags |= wide ? WIDE_SYMBOLS : 0;
+    const int32_t symbolLimit = wide ? 65536 : 256;
+    code.hasEnd = chance(random, 0.85);
+    const int32_t countLimit = (flags & LONG_COUNT) ? symbolLimit : 256;
+    const int32_t leaves = static_cast<int32_t>(
+        uniform(random, 2, std::min(maxLeaves, countLimit + (code.hasEnd ? 1 : 0))));
+    const int32_t maxDepth = (flags & LONG_LENGTHS) ? 65535 : 255;
+    const std::vector<int32_t> depths = randomDepths(random, leaves, maxDepth, chance(random, 0.2));
+
+    std::vector<int32_t> pool(static_cast<size_t>(symbolLimit));
+    std::iota(pool.begin(), pool.end(), 0);
+    std::shuffle(pool.begin(), pool.end(), random);
+    const size_t endAt =
+        code.hasEnd ? static_cast<size_t>(uniform(random, 0, leaves - 1)) : depths.size();
+    size_t nextSymbol = 0;
+    for (size_t i = 0; i < depths.size(); ++i) {
+        const int32_t symbol = i == endAt ? END_SYMBOL : pool[nextSymbol++];
+        code.layout.leaves.push_back({symbol, depths[i]});
+        if (symbol != END_SYMBOL) {
+            code.symbols.push_back(symbol);
+        }
+    }
+    if (!code.hasEnd) {
+        code.layout.leaves.push_back({END_SYMBOL, static_cast<int32_t>(uniform(random, 1, 255))});
+    }
+    code.layout.flags = flags;
+    code.layout.trailingByte = static_cast<int32_t>(uniform(random, 0, 255));
+    return code;
+}
+
+// A coded file: the header, then either symbols drawn from a few of the
+// leaves (and the end code) or garbage bits; cut at a random byte, or not.
+Bytes randomFile(Random& random, const RandomCode& code) {
+    BitWriter out;
+    writeHeader(out, code.layout);
+    if (chance(random, 0.3)) {
+        out.putBytes(randomBytes(random, static_cast<size_t>(uniform(random, 0, 600))));
+        return out.bytes();
+    }
+    std::vector<int32_t> used;
+    for (int i = 0; i < 40; ++i) {
+        used.push_back(code.symbols[static_cast<size_t>(
+            uniform(random, 0, static_cast<int64_t>(code.symbols.size()) - 1))]);
+    }
+    std::vector<int32_t> wanted = used;
+    wanted.push_back(END_SYMBOL);
+    const auto codes = leafCodes(code.layout.leaves, wanted);
+    const int64_t count = uniform(random, 0, 800);
+    for (int64_t i = 0; i < count; ++i) {
+        out.putCode(codes.at(used[static_cast<size_t>(uniform(random, 0, 39))]));
+    }
+    if (code.hasEnd) {
+        out.putCode(codes.at(END_SYMBOL));
+    }
+    Bytes bytes = out.bytes();
+    if (chance(random, 0.5)) {
+        bytes.resize(static_cast<size_t>(uniform(random, 1, static_cast<int64_t>(bytes.size()))));
+    } else if (chance(random, 0.3)) {
+        const Bytes garbage = randomBytes(random, 20);
+        bytes.insert(bytes.end(), garbage.begin(), garbage.end());
+    }
+    return bytes;
+}
+
+void expectSameDecoding(const Bytes& coded, const Plumbing& plumbing, int round) {
+    const DecodeResult walked = decodeWith(coded, BodyDecoder::TREE_WALK, Plumbing{});
+    const DecodeResult tabled = decodeWith(coded, BodyDecoder::TABLE, plumbing);
+    ASSERT_EQ(tabled.error, walked.error) << "round " << round;
+    ASSERT_EQ(tabled.output, walked.output) << "round " << round;
+}
+
+}  // namespace
+
+TEST(DifferentialDecode, NarrowSymbolsOfRandomTrees) {
+    Random random(20240611);
+    for (int round = 0; round < 500; ++round) {
+        const RandomCode code = randomCode(random, false, 257);
+        expectSameDecoding(randomFile(random, code), randomPlumbing(random), round);
+    }
+}
+
+TEST(DifferentialDecode, WideSymbolsOfRandomTrees) {
+    Random random(77031);
+    for (int round = 0; round < 150; ++round) {
+        const RandomCode code = randomCode(random, true, chance(random, 0.1) ? 5000 : 300);
+        expectSameDecoding(randomFile(random, code), randomPlumbing(random), round);
+    }
+}
+
+TEST(DifferentialDecode, WidestAndDeepestTrees) {
+    Random random(5);
+    // Every 16-bit symbol and the end leaf: 65535 leaves of 16 bits, two of 17.
+    CodedLayout full;
+    full.flags = WIDE_SYMBOLS | LONG_COUNT | TRAILING_BYTE;
+    full.trailingByte = 0x55;
+    for (int32_t symbol = 0; symbol < 65536; ++symbol) {
+        full.leaves.push_back({symbol, symbol == 65535 ? 17 : 16});
+    }
+    full.leaves.push_back({END_SYMBOL, 17});
+    // One path 65535 levels deep, a leaf hanging off every level.
+    CodedLayout chain;
+    chain.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
+    for (int32_t i = 0; i < 65535; ++i) {
+        chain.leaves.push_back({i, i + 1});
+    }
+    chain.leaves.push_back({END_SYMBOL, 65535});
+
+    const std::vector<int32_t> text{0, 1, 7, 300, 65534, 12, 65534, 2, 40000};
+    expectSameDecoding(codedFile(full, text), randomPlumbing(random), 0);
+    BitWriter garbage;
+    writeHeader(garbage, full);
+    garbage.putBytes(randomBytes(random, 4000));
+    expectSameDecoding(garbage.bytes(), randomPlumbing(random), 1);
+    // Cut inside the end code, 65535 bits long.
+    Bytes deep = codedFile(chain, text);
+    deep.resize(deep.size() - 5000);
+    expectSameDecoding(deep, randomPlumbing(random), 2);
+}
+
+TEST(DifferentialDecode, LongCodesCutAtEveryByte) {
+    // A chain down to depth 9 (codes 0, 10, ..., 111111110), then four leaves
+    // of 11 bits under 111111111: a body of those fills every lookup of a
+    // round with a whole 11-bit code, up to the very last bytes.
+    CodedLayout layout;
+    for (int32_t depth = 1; depth <= 9; ++depth) {
+        layout.leaves.push_back({'a' + depth, depth});
+    }
+    for (int32_t symbol : {'w', 'x', 'y'}) {
+        layout.leaves.push_back({symbol, 11});
+    }
+    layout.leaves.push_back({END_SYMBOL, 11});
+    Random random(11);
+    std::vector<int32_t> text;
+    for (int i = 0; i < 120; ++i) {
+        text.push_back('w' + static_cast<int32_t>(uniform(random, 0, 2)));
+    }
+    const Bytes coded = codedFile(layout, text);
+    for (size_t size = 1; size <= coded.size(); ++size) {
+        expectSameDecoding(Bytes(coded.begin(), coded.begin() + static_cast<long>(size)),
+                           Plumbing{}, static_cast<int>(size));
+    }
+}
+
+namespace {
+
+// Drops children at random, as a rebuild that ran out of memory would.
+void dropNodes(Random& random, CodeNode& root, double p) {
+    std::vector<CodeBranch*> pending{static_cast<CodeBranch*>(&root)};
+    while (!pending.empty()) {
+        CodeBranch* branch = pending.back();
+        pending.pop_back();
+        for (std::unique_ptr<CodeNode>* side : {&branch->zeroChild, &branch->oneChild}) {
+            if (*side && chance(random, p)) {
+                side->reset();
+            } else if (*side && !(*side)->isLeaf()) {
+                pending.push_back(static_cast<CodeBranch*>(side->get()));
+            }
+        }
+    }
+}
+
+DecodeResult decodeBodyWith(const Bytes& body, const CodeNode* root, const CodedHeader& header,
+                            BodyDecoder decoder) {
+    DecodeResult result;
+    VectorSink sink;
+    {
+        BitInputFile input(std::make_unique<MemorySource>(body));
+        OutputBuffer output(sink);
+        try {
+            if (decoder == BodyDecoder::TABLE) {
+                decodeByTable(input, root, header, output);
+            } else {
+                decodeByTreeWalk(input, root, header, output);
+            }
+        } catch (const DecodeError& error) {
+            result.error = error.code;
+        }
+    }
+    result.output = sink.data;
+    return result;
+}
+
+}  // namespace
+
+TEST(DifferentialDecode, TreesWithMissingNodes) {
+    Random random(99);
+    for (int round = 0; round < 150; ++round) {
+        const bool wide = chance(random, 0.3);
+        const RandomCode code = randomCode(random, wide, wide ? 2000 : 257);
+        LeafList leaves(wide ? WIDE_LEAF_CAPACITY : NARROW_LEAF_CAPACITY);
+        std::copy(code.layout.leaves.begin(), code.layout.leaves.end(), leaves.entries.begin());
+        int32_t index = 0;
+        std::unique_ptr<CodeNode> root = buildTree(index, leaves, 0);
+        dropNodes(random, *root, chance(random, 0.5) ? 0.01 : 0.2);
+        CodedHeader header;
+        header.flags = code.layout.flags;
+        header.trailingByte = chance(random, 0.5) ? 0x33 : -1;
+        const Bytes body = randomBytes(random, static_cast<size_t>(uniform(random, 0, 600)));
+        ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::TABLE),
+                  decodeBodyWith(body, root.get(), header, BodyDecoder::TREE_WALK))
+            << "round " << round;
+    }
+    // No root at all: the first bit read leads nowhere.
+    const CodedHeader narrow;
+    EXPECT_EQ(decodeBodyWith({0x80}, nullptr, narrow, BodyDecoder::TABLE),
+              (DecodeResult{{}, NO_SUCH_CODE}));
+    EXPECT_EQ(decodeBodyWith({}, nullptr, narrow, BodyDecoder::TABLE),
+              (DecodeResult{{}, INPUT_EXHAUSTED}));
+}
