@@ -19,16 +19,23 @@ void SymbolCounts::add(std::span<const uint8_t> block) {
 }
 
 void SymbolCounts::addNarrow(std::span<const uint8_t> block) {
+    // 32-bit counts for the block, added to the totals at its end: a block
+    // holds far fewer than 2^32 bytes.
+    std::array<std::array<uint32_t, 256>, NARROW_TABLES> counts{};
     const uint8_t* p = block.data();
     const uint8_t* end = p + block.size();
-    for (; end - p >= 4; p += 4) {
-        ++narrow[0][p[0]];
-        ++narrow[1][p[1]];
-        ++narrow[2][p[2]];
-        ++narrow[3][p[3]];
+    for (; static_cast<size_t>(end - p) >= NARROW_TABLES; p += NARROW_TABLES) {
+        for (size_t k = 0; k < NARROW_TABLES; ++k) {
+            ++counts[k][p[k]];
+        }
     }
     for (; p < end; ++p) {
-        ++narrow[0][*p];
+        ++counts[0][*p];
+    }
+    for (const auto& table : counts) {
+        for (size_t value = 0; value < 256; ++value) {
+            narrow[value] += table[value];
+        }
     }
 }
 
@@ -47,11 +54,5 @@ std::vector<uint64_t> SymbolCounts::counts() const {
     if (isWide) {
         return pairs;
     }
-    std::vector<uint64_t> total(256, 0);
-    for (const auto& table : narrow) {
-        for (size_t value = 0; value < 256; ++value) {
-            total[value] += table[value];
-        }
-    }
-    return total;
+    return {narrow.begin(), narrow.end()};
 }

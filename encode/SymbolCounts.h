@@ -31,8 +31,9 @@ class SymbolCounts {
     bool isWide;
     int64_t bytes = 0;
     int32_t leftover = -1;
-    // Four tables for bytes, used in turn, so that a run of one value does not
-    // make every increment wait for the one before it.
-    std::array<std::array<uint64_t, 256>, 4> narrow{};
+    // Bytes are counted in eight tables used in turn, so that a run of one
+    // value does not make every increment wait for the one before it.
+    static constexpr size_t NARROW_TABLES = 8;
+    std::array<uint64_t, 256> narrow{};
     std::vector<uint64_t> pairs;  // wide symbols only
 };
