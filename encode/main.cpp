@@ -25,8 +25,8 @@ struct Arguments {
     std::vector<std::string> paths;
 };
 
-// Options come before the paths; "--" ends them. False for an unknown option
-// or a wrong number of paths.
+// Options may stand anywhere until "--", after which every argument is a path.
+// False for an unknown option or a wrong number of paths.
 bool parseArguments(int argc, char** argv, Arguments& arguments) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {

@@ -107,6 +107,16 @@ TEST(EncodeCommandLine, ShippedSampleIsWhatTheEncoderMakes) {
     EXPECT_EQ(readFileBytes(dir.path("coded")), readFileBytes(sourcePath("samples/sample.coded")));
 }
 
+TEST(EncodeCommandLine, PathsAfterTheEndOfOptionsMayStartWithADash) {
+    TempDir dir;
+    dir.write("-in", someText());
+    const ProgramRun run =
+        runShell("cd '" + dir.path("") + "' && '" + QUORLE_ENCODE_BINARY + "' -- -in -coded");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(readFileBytes(dir.path("-coded")).empty());
+}
+
 TEST(EncodeCommandLine, HelpAndVersion) {
     const ProgramRun version = encoder({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
