@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -14,13 +15,14 @@ TEST(LargeOutput, CountsPast4GiB) {
     // One wide symbol on code 0 and the end of data on code 1: every zero byte
     // of the body is eight symbols, sixteen output bytes.
     TempDir dir;
-    const std::string header = dir.write("header", {
-                                                       0x08,                    // wide symbols
-                                                       0x00,                    // N - 1
-                                                       0x00, 0x00, 0x00, 0x01,  // endIndex
-                                                       0x01,                    // endLength
-                                                       0x41, 0x42, 0x01,        // symbol, length
-                                                   });
+    const std::vector<uint8_t> headerBytes{
+        0x08,                    // flags: wide symbols
+        0x00,                    // N - 1
+        0x00, 0x00, 0x00, 0x01,  // endIndex: after the one symbol
+        0x01,                    // endLength
+        0x41, 0x42, 0x01,        // the symbol, its length
+    };
+    const std::string header = dir.write("header", headerBytes);
     const int64_t zeroBytes = 280'000'000;
     const int64_t inputBytes = 10 + zeroBytes + 1;
     const int64_t outputBytes = zeroBytes * 16;

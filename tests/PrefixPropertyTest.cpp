@@ -4,6 +4,7 @@
 // at every byte, against what the code lengths alone say a cut must yield.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
