@@ -1,5 +1,6 @@
 #include "coded/BitInputFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,17 +8,27 @@
 #include "coded/DecodeError.h"
 #include "coded/FileSource.h"
 
+// A source whose size is known gets a block no larger than it needs: a small
+// file costs a small buffer. The size is only a hint (a file may grow, and
+// some report 0), so the block never drops below MIN_BLOCK_SIZE.
+size_t BitInputFile::blockSizeFor(const ByteSource& source) {
+    const int64_t size = source.size().value_or(static_cast<int64_t>(BLOCK_SIZE));
+    return static_cast<size_t>(
+        std::clamp(size, static_cast<int64_t>(MIN_BLOCK_SIZE), static_cast<int64_t>(BLOCK_SIZE)));
+}
+
 BitInputFile::BitInputFile(std::unique_ptr<ByteSource> source)
-    : input(std::move(source)), block(BLOCK_SIZE) {
+    : input(std::move(source)), block(blockSizeFor(*input)) {
     fetch();
 }
 
 // A directory opens as a stream here and then fails every read, so the first
 // read belongs to opening: an input that cannot give it is not a readable file.
-BitInputFile::BitInputFile(const std::string& path) : block(BLOCK_SIZE) {
+BitInputFile::BitInputFile(const std::string& path) {
     input = FileSource::open(path);
     try {
         if (input) {
+            block.resize(blockSizeFor(*input));
             fetch();
             return;
         }

@@ -65,7 +65,10 @@ class BitInputFile {
   private:
     void loadMore();
 
+    static size_t blockSizeFor(const ByteSource& source);
+
     static constexpr size_t BLOCK_SIZE = 256 * 1024;
+    static constexpr size_t MIN_BLOCK_SIZE = 4096;
 
     std::unique_ptr<ByteSource> input;
     std::vector<uint8_t> block;  // bytes read from the source, not yet used up

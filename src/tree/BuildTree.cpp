@@ -4,6 +4,21 @@
 #include <vector>
 
 #include "coded/DecodeError.h"
+#include "tree/NodeAllocationHook.h"
+
+#ifdef QUORLE_TEST_HOOKS
+namespace {
+int64_t allocationsToFailure = 0;  // allocations left before the one that fails; 0 for none
+}  // namespace
+
+void failNodeAllocation(int64_t nth) {
+    allocationsToFailure = nth;
+}
+
+bool nodeAllocationFails() {
+    return allocationsToFailure > 0 && --allocationsToFailure == 0;
+}
+#endif
 
 namespace {
 
@@ -16,11 +31,17 @@ struct PendingBranch {
 };
 
 std::unique_ptr<CodeNode> makeLeaf(int32_t symbol) {
+    if (nodeAllocationFails()) {
+        return nullptr;
+    }
     return std::unique_ptr<CodeNode>(new (std::nothrow) CodeLeaf(symbol));
 }
 
 std::unique_ptr<CodeNode> makeBranch(std::unique_ptr<CodeNode> zero,
                                      std::unique_ptr<CodeNode> one) {
+    if (nodeAllocationFails()) {
+        return nullptr;  // the two sides are freed with the arguments
+    }
     return std::unique_ptr<CodeNode>(new (std::nothrow)
                                          CodeBranch(std::move(zero), std::move(one)));
 }
