@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Outcome decoded = run(decodeByTables, bytes);
     const Outcome reference = run(decodeByReference, bytes);
     if (!(decoded == reference)) {
-        std::fprintf(stderr, "table decoder and tree walk differ: %zu/%d and %zu/%d (bytes/error)\n",
+        std::fprintf(stderr,
+                     "table decoder and tree walk differ: %zu/%d and %zu/%d (bytes/error)\n",
                      decoded.output.size(), decoded.error.value_or(-1), reference.output.size(),
                      reference.error.value_or(-1));
         std::abort();
