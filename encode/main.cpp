@@ -9,9 +9,9 @@
 
 #include "app/Clock.h"
 #include "app/Messages.h"
+#include "app/Statistics.h"
 #include "coded/ByteSource.h"
 #include "encode/EncodeMessages.h"
-#include "encode/EncodeStatistics.h"
 #include "encode/EncodeStream.h"
 #include "encode/InputFile.h"
 #include "encode/OutputFile.h"
@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
     if (!encodeInto(*input, output, arguments, summary)) {
         return 1;
     }
-    reportEncodeStatistics(elapsedMilliseconds() - start, summary.inputBytes, summary.outputBytes);
+    // An encoder is rated by the input it codes.
+    reportStatistics(elapsedMilliseconds() - start, summary.inputBytes, summary.outputBytes,
+                     summary.inputBytes);
     return 0;
 }

@@ -56,3 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         Report{1000, 300000000, 4800000000,
                "300000000 characters input.\n4800000000 characters output.\n1 seconds.\n4.8e+009 "
                "characters per second.\n"}));
+
+TEST(StatisticsRate, CanBeTakenOverTheInput) {
+    testing::internal::CaptureStdout();
+    reportStatistics(2, 1000, 10, 1000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "1000 characters input.\n10 characters output.\n0.002 seconds.\n500000 characters "
+              "per second.\n");
+}
