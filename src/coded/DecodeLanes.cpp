@@ -16,7 +16,7 @@ namespace {
 // one it decodes whatever follows the body, which may hold many.
 constexpr size_t MAX_ENDS = 256;
 // Rounds between two checkpoints.
-constexpr uint32_t CHECKPOINT_ROUNDS = 64;
+constexpr uint32_t CHECKPOINT_ROUNDS = 16;
 
 struct LaneState {
     Lane* lane = nullptr;
@@ -41,7 +41,12 @@ class LaneKernel {
     static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
 
     LaneKernel(const DecodeTable& table, const uint8_t* data, size_t end)
-        : entries(table.entries()), data(data), lastLoad(end - LOAD_BYTES) {}
+        : entries(table.entries()),
+          nodes(table.nodes()),
+          data(data),
+          end(end),
+          lastLoad(end - LOAD_BYTES),
+          wide(table.wideSymbols()) {}
 
     void start(LaneState& s) const { restart(s, s.lane->start); }
 
@@ -70,14 +75,14 @@ class LaneKernel {
     // lane is only its position and its output; each round loads its bits
     // afresh, which leaves enough registers for all lanes. Returns when a lane
     // is near the end of its part or meets anything but plain codes.
-    void together(std::array<LaneState, LANE_COUNT>& states) const {
+    void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& rounds) const {
         uint64_t at[LANE_COUNT];
         uint8_t* next[LANE_COUNT];
         for (size_t k = 0; k < LANE_COUNT; ++k) {
             at[k] = states[k].position();
             next[k] = states[k].next;
         }
-        for (uint32_t rounds = 1;; ++rounds) {
+        for (;; ++rounds) {
             if (rounds % CHECKPOINT_ROUNDS == 0) {
                 for (size_t k = 1; k < LANE_COUNT; ++k) {
                     Lane& lane = *states[k].lane;
@@ -193,6 +198,9 @@ class LaneKernel {
                 consume(s, used + entry.length);
                 return true;
             }
+            if (entry.kind == EntryKind::NODE) {
+                return walk(s, entry.value, s.position() + used + entry.length);
+            }
         }
         if (entry.kind == EntryKind::END && s.speculative && s.lane->ends.size() < MAX_ENDS) {
             s.lane->ends.push_back({s.position(), s.outOffset()});
@@ -202,9 +210,43 @@ class LaneKernel {
         return false;
     }
 
+    // The rest of a code longer than both tables, bit by bit from `node` at
+    // bit `at`, on the flat nodes; the lane stops where a step leads nowhere
+    // or the block ends.
+    bool walk(LaneState& s, uint32_t node, uint64_t at) const {
+        for (; at / 8 < end; ++at) {
+            const NodeLink link = nodes[node].child[(data[at / 8] >> (7 - at % 8)) & 1];
+            switch (link.kind()) {
+                case LinkKind::BRANCH:
+                    node = link.value();
+                    continue;
+                case LinkKind::LEAF:
+                    *s.next++ = static_cast<uint8_t>(link.value());
+                    if (wide) {
+                        *s.next++ = static_cast<uint8_t>(link.value() >> 8);
+                    }
+                    restart(s, at + 1);
+                    return true;
+                case LinkKind::END:
+                    if (s.speculative && s.lane->ends.size() < MAX_ENDS) {
+                        s.lane->ends.push_back({s.position(), s.outOffset()});
+                        restart(s, at + 1);
+                        return true;
+                    }
+                    return false;
+                case LinkKind::MISSING:
+                    return false;
+            }
+        }
+        return false;
+    }
+
     const DecodeEntry* entries;
+    const FlatNode* nodes;
     const uint8_t* data;
+    size_t end;       // bytes in the block
     size_t lastLoad;  // the last byte a load may start at
+    bool wide;        // whether a leaf gives two bytes
 };
 
 template <int32_t ROOT_BITS>
@@ -244,8 +286,9 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
         return std::all_of(states.begin(), states.end(),
                            [](const LaneState& s) { return s.running; });
     };
+    uint32_t rounds = 1;  // taken together, for the checkpoints
     while (allRun()) {
-        kernel.together(states);
+        kernel.together(states, rounds);
         for (LaneState& s : states) {
             s.running = kernel.template round<false>(s);
         }

@@ -315,13 +315,16 @@ bool TableDecoder::stitch() {
     return false;
 }
 
-// Decodes on the true path until it reaches `bit` or passes it; true once the
-// end-of-data code has been taken.
+// Decodes on the true path up to the first entry that starts at `bit` or
+// past it; true once the end-of-data code has been taken.
 template <int32_t ROOT_BITS>
 bool TableDecoder::advanceTo(uint64_t bit) {
     while (cursor < bit) {
         makeRoom(roundBytes<ROOT_BITS>());
-        fastLoop<ROOT_BITS>(std::min(end, static_cast<size_t>(bit / 8) + LOAD_BYTES));
+        // A round takes up to REFILL_BITS from about the load's first byte:
+        // none starts so near `bit` that it could pass it.
+        const uint64_t lastStart = bit > 2 * REFILL_BITS ? (bit - 2 * REFILL_BITS) / 8 : 0;
+        fastLoop<ROOT_BITS>(std::min(end, static_cast<size_t>(lastStart) + LOAD_BYTES));
         if (cursor >= bit) {
             break;
         }
@@ -356,18 +359,9 @@ bool TableDecoder::syncWith(const Lane& lane, const LaneMark*& sync) {
 }
 
 void TableDecoder::append(const Lane& lane, size_t from, size_t to) {
-    const uint8_t* bytes = lane.output.get() + from;
-    size_t count = to - from;
-    while (count > 0) {
-        if (out == outLimit) {
-            makeRoom(1);
-        }
-        const size_t piece = std::min(count, static_cast<size_t>(outLimit - out));
-        std::memcpy(out, bytes, piece);
-        out += piece;
-        bytes += piece;
-        count -= piece;
-    }
+    output.commit(out);
+    output.write(lane.output.get() + from, to - from);
+    takeOutput();
 }
 
 // Decodes one table entry, or one code bit by bit near the end of the

@@ -15,7 +15,7 @@
 struct LaneLayout {
     size_t windowBytes = 256 * 1024;    // input decoded by one run of the lanes, at most
     size_t minWindowBytes = 16 * 1024;  // less unread input than this goes through one lane
-    size_t markCount = 4096;            // entries each speculative lane marks
+    size_t markCount = 256;             // entries each speculative lane marks
 };
 
 // Builds the tables for `root` and decodes the body with them; writes the
