@@ -39,6 +39,9 @@ template <int32_t ROOT_BITS>
 class LaneKernel {
   public:
     static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
+    // The most bits and output bytes a round of all lanes together takes.
+    static constexpr uint64_t ROUND_BITS = LOOKUPS * (ROOT_BITS + DecodeTable::MAX_SUB_BITS);
+    static constexpr size_t ROUND_OUTPUT = LOOKUPS * DecodeTable::MAX_PACKED_BYTES;
 
     LaneKernel(const DecodeTable& table, const uint8_t* data, size_t end)
         : entries(table.entries()),
@@ -82,54 +85,64 @@ class LaneKernel {
             at[k] = states[k].position();
             next[k] = states[k].next;
         }
-        for (;; ++rounds) {
-            if (rounds % CHECKPOINT_ROUNDS == 0) {
-                for (size_t k = 1; k < LANE_COUNT; ++k) {
-                    Lane& lane = *states[k].lane;
-                    lane.checkpoints.push_back(
-                        {at[k], static_cast<size_t>(next[k] - lane.output.get())});
-                }
-            }
-            bool room = true;
-#pragma GCC unroll 8
+        for (;;) {
+            // Rounds that every lane can make before its next limit.
+            size_t safe = SIZE_MAX;
             for (size_t k = 0; k < LANE_COUNT; ++k) {
-                room &= at[k] / 8 <= states[k].lastByte && next[k] <= states[k].outStop;
+                const uint64_t lastBit = states[k].lastByte * 8 + 7;
+                if (at[k] > lastBit || next[k] > states[k].outStop) {
+                    safe = 0;
+                    break;
+                }
+                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / ROUND_BITS);
+                const auto outRounds =
+                    static_cast<size_t>(states[k].outStop - next[k]) / ROUND_OUTPUT;
+                safe = std::min({safe, bitRounds + 1, outRounds + 1});
             }
-            if (!room) {
+            if (safe == 0) {
                 break;
             }
-            uint64_t bits[LANE_COUNT];
-#pragma GCC unroll 8
-            for (size_t k = 0; k < LANE_COUNT; ++k) {
-                bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
-            }
-#pragma GCC unroll 8
-            for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
+            for (; safe > 0; --safe, ++rounds) {
+                if (rounds % CHECKPOINT_ROUNDS == 0) {
+                    for (size_t k = 1; k < LANE_COUNT; ++k) {
+                        Lane& lane = *states[k].lane;
+                        lane.checkpoints.push_back(
+                            {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+                    }
+                }
+                uint64_t bits[LANE_COUNT];
 #pragma GCC unroll 8
                 for (size_t k = 0; k < LANE_COUNT; ++k) {
-                    const DecodeEntry* entry = &entries[bits[k] >> (64 - ROOT_BITS)];
-                    if (entry->kind == EntryKind::SYMBOLS) [[likely]] {
+                    bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                }
+#pragma GCC unroll 8
+                for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
+#pragma GCC unroll 8
+                    for (size_t k = 0; k < LANE_COUNT; ++k) {
+                        const DecodeEntry* entry = &entries[bits[k] >> (64 - ROOT_BITS)];
+                        if (entry->kind == EntryKind::SYMBOLS) [[likely]] {
+                            std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
+                            next[k] += entry->count;
+                            bits[k] <<= entry->length;
+                            at[k] += entry->length;
+                            continue;
+                        }
+                        // A long code: the second level, with bits loaded afresh
+                        // (the code takes at most LONG_CODE_BITS, three bytes).
+                        if (entry->kind != EntryKind::SUBTABLE || at[k] / 8 + 4 > lastLoad) {
+                            goto unusual;
+                        }
+                        bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                        entry = &entries[entry->value +
+                                         ((bits[k] << ROOT_BITS) >> (64 - entry->subBits))];
+                        if (entry->kind != EntryKind::SYMBOLS) {
+                            goto unusual;
+                        }
                         std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
                         next[k] += entry->count;
-                        bits[k] <<= entry->length;
-                        at[k] += entry->length;
-                        continue;
+                        at[k] += ROOT_BITS + entry->length;
+                        bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
                     }
-                    // A long code: the second level, with bits loaded afresh
-                    // (the code takes at most LONG_CODE_BITS, three bytes).
-                    if (entry->kind != EntryKind::SUBTABLE || at[k] / 8 + 4 > lastLoad) {
-                        goto unusual;
-                    }
-                    bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
-                    entry =
-                        &entries[entry->value + ((bits[k] << ROOT_BITS) >> (64 - entry->subBits))];
-                    if (entry->kind != EntryKind::SYMBOLS) {
-                        goto unusual;
-                    }
-                    std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
-                    next[k] += entry->count;
-                    at[k] += ROOT_BITS + entry->length;
-                    bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
                 }
             }
         }
