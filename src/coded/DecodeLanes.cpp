@@ -1,7 +1,9 @@
-// The lanes' loop takes a round (a refill and up to a refill's worth of
-// lookups) from each running lane in turn, so that their lookups overlap.
-// Each lane keeps its own bit buffer, refilled the branchless way, as the
-// single-lane loop does.
+// The lanes run in turns of a round each (a refill and up to a refill's worth
+// of lookups): first while the speculative lanes mark their first entries,
+// then, for as long as every lane takes plain codes, all of them lookup by
+// lookup in one loop, and at last each lane still running in turn. Outside
+// that one loop a lane keeps its own bit buffer, refilled the branchless way,
+// as the single-lane loop does.
 #include "coded/DecodeLanes.h"
 
 #include <algorithm>
@@ -53,13 +55,19 @@ class LaneKernel {
 
     void start(LaneState& s) const { restart(s, s.lane->start); }
 
-    // Puts the lane at bit `at` (in a byte of the block), with the rest of
-    // that byte in its bit buffer: the next round refills it, if it may.
+    // Puts the lane at bit `at` (at most the block's last bit plus one), with
+    // the rest of that byte, if any, in its bit buffer: the next round
+    // refills it, if it may.
     void restart(LaneState& s, uint64_t at) const {
         const auto skipped = static_cast<uint32_t>(at % 8);
-        s.byte = static_cast<size_t>(at / 8) + 1;
-        s.bits = (static_cast<uint64_t>(data[s.byte - 1]) << 56) << skipped;
-        s.count = 8 - skipped;
+        s.byte = static_cast<size_t>(at / 8);
+        s.bits = 0;
+        s.count = 0;
+        if (skipped != 0) {
+            s.bits = (static_cast<uint64_t>(data[s.byte]) << 56) << skipped;
+            s.count = 8 - skipped;
+            ++s.byte;
+        }
     }
 
     // One round; false when the lane stops, standing at the start of the

@@ -10,10 +10,10 @@
 // now and then one entry further on.
 //
 // A lane never decides anything: it stops, leaving the rest to the true path,
-// at a missing node, at a code longer than both tables, at the end of its
-// part, and, for the first lane, at the end-of-data code. A speculative lane
-// cannot know whether an end-of-data code it meets is real (a lane started
-// inside a code often reads one), so it notes the code and decodes on past it.
+// at a missing node, at the end of its part or of the block, and, for the
+// first lane, at the end-of-data code. A speculative lane cannot know whether
+// an end-of-data code it meets is real (a lane started inside a code often
+// reads one), so it notes the code and decodes on past it.
 #pragma once
 
 #include <array>
