@@ -7,6 +7,10 @@
 // code at a time through `decodeOne`, which takes bits from the block one by
 // one when fewer than eight bytes remain. That is what keeps the output exact
 // when the input runs out: a code is only ever taken from bits that exist.
+//
+// Decoding in lanes puts those loops around the lanes of DecodeLanes.h: the
+// lanes decode most of a large stretch of the block, and the true path, in
+// the loops here, joins their outputs and decodes whatever they leave.
 #include "coded/TableDecoder.h"
 
 #include <algorithm>
