@@ -51,8 +51,9 @@ void registerAll() {
             // Kept for the whole run: the benchmarks read them when they run.
             auto coded = std::make_shared<std::vector<uint8_t>>(
                 huffmanCoded(makeOriginal(shape, INPUT_BYTES), wide));
-            for (auto [name, decoder] : {std::pair{"table", BodyDecoder::TABLE},
-                                         std::pair{"tree_walk", BodyDecoder::TREE_WALK}}) {
+            for (auto [name, decoder] :
+                 {std::pair{"lanes", BodyDecoder::LANES}, std::pair{"table", BodyDecoder::TABLE},
+                  std::pair{"tree_walk", BodyDecoder::TREE_WALK}}) {
                 benchmark::RegisterBenchmark(("decode/" + std::string(name) + "/" + label).c_str(),
                                              [coded, decoder](benchmark::State& state) {
                                                  decodeCoded(state, *coded, INPUT_BYTES, decoder);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times whole runs, file to file, of quorle against its plain tree walk
-# (quorle-walk) and against zstd -d and gzip -d decoding the same original
+# Times whole runs, file to file, of quorle (decoding in lanes) against the
+# same program in one lane (quorle-single) and with the plain tree walk
+# (quorle-walk), and against zstd -d and gzip -d decoding the same original
 # data (compressed with their defaults, zstd -3 and gzip -6). The commands
 # take turns, round after round; each line gives the median wall time, the
 # output rate and the time relative to quorle's.
@@ -13,7 +14,7 @@ build=${1:-build/bench}
 bytes=${2:-33554432}
 rounds=${3:-5}
 bin=$build/bin
-for tool in "$bin/quorle" "$bin/quorle-walk" "$bin/make_bench_input"; do
+for tool in "$bin/quorle" "$bin/quorle-single" "$bin/quorle-walk" "$bin/make_bench_input"; do
     [[ -x $tool ]] || { echo "missing $tool: build with cmake --workflow --preset bench" >&2; exit 1; }
 done
 command -v zstd >/dev/null && command -v gzip >/dev/null || { echo "needs zstd and gzip" >&2; exit 1; }
@@ -30,6 +31,7 @@ run() {  # run NAME: one timed run of the named command, in nanoseconds
     start=$(now)
     case $1 in
         quorle) "$bin/quorle" "$work/coded" "$work/out" >/dev/null ;;
+        one-lane) "$bin/quorle-single" "$work/coded" "$work/out" >/dev/null ;;
         tree-walk) "$bin/quorle-walk" "$work/coded" "$work/out" >/dev/null ;;
         zstd) zstd -d -q -f "$work/original.zst" -o "$work/out" ;;
         gzip) gzip -d -c "$work/original.gz" >"$work/out" ;;
@@ -37,7 +39,7 @@ run() {  # run NAME: one timed run of the named command, in nanoseconds
     echo $(($(now) - start))
 }
 
-commands=(quorle tree-walk zstd gzip)
+commands=(quorle one-lane tree-walk zstd gzip)
 printf '%-8s %-10s %10s %10s %12s\n' input command median_ms MB/s vs_quorle
 for input in text skewed random binary text:16; do
     shape=${input%%:*}

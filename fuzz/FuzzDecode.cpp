@@ -1,5 +1,5 @@
-// Decodes arbitrary bytes in memory twice: with the program's decoder and with
-// the plain tree walk that is its reference. Both must write the same bytes and
+// Decodes arbitrary bytes in memory three times: in one lane, in lanes, and with
+// the plain tree walk that is their reference. All must write the same bytes and
 // stop with the same error; any difference, crash or sanitizer report is a bug.
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "coded/DecodeError.h"
 #include "coded/DecodeStream.h"
 #include "coded/OutputBuffer.h"
+#include "coded/TableDecoder.h"
 #include "tree/BuildTree.h"
 
 namespace {
@@ -37,6 +38,16 @@ void decodeByReference(BitInputFile& input, OutputBuffer& output) {
 
 void decodeByTables(BitInputFile& input, OutputBuffer& output) {
     decodeStream(input, output, BodyDecoder::TABLE);
+}
+
+// Lanes on windows small enough for fuzz-sized bodies: the program's own
+// layout leaves anything under 16 KiB to one lane.
+void decodeInSmallLanes(BitInputFile& input, OutputBuffer& output) {
+    const CodedHeader header = readHeader(input);
+    int32_t index = 0;
+    const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+    decodeByTable(input, root.get(), header, output,
+                  LaneLayout{.windowBytes = 256, .minWindowBytes = 32, .markCount = 8});
 }
 
 // A small output buffer, so that decoded runs cross many flushes.
@@ -64,14 +75,20 @@ Outcome run(Decoder decode, std::span<const uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    const Outcome decoded = run(decodeByTables, bytes);
     const Outcome reference = run(decodeByReference, bytes);
-    if (!(decoded == reference)) {
-        std::fprintf(stderr,
-                     "table decoder and tree walk differ: %zu/%d and %zu/%d (bytes/error)\n",
-                     decoded.output.size(), decoded.error.value_or(-1), reference.output.size(),
-                     reference.error.value_or(-1));
-        std::abort();
+    struct Candidate {
+        const char* name;
+        Decoder decode;
+    };
+    for (const Candidate candidate :
+         {Candidate{"one lane", decodeByTables}, Candidate{"lanes", decodeInSmallLanes}}) {
+        const Outcome decoded = run(candidate.decode, bytes);
+        if (!(decoded == reference)) {
+            std::fprintf(stderr, "%s and tree walk differ: %zu/%d and %zu/%d (bytes/error)\n",
+                         candidate.name, decoded.output.size(), decoded.error.value_or(-1),
+                         reference.output.size(), reference.error.value_or(-1));
+            std::abort();
+        }
     }
     return 0;
 }

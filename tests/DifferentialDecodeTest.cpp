@@ -1,7 +1,8 @@
-// The table decoder against the tree walk: random code trees of every shape,
-// random bodies cut anywhere, random garbage, small input chunks and small
-// output buffers, and trees with missing nodes. Both must write the same bytes
-// and end with the same error.
+// The table decoder, in one lane and in lanes, against the tree walk: random
+// code trees of every shape, random bodies cut anywhere, random garbage, small
+// input chunks and small output buffers, and trees with missing nodes. All
+// must write the same bytes and end with the same error. The lanes run on
+// small windows here, so that short bodies go through many runs of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,11 +195,49 @@ Bytes randomFile(Random& random, const RandomCode& code) {
     return bytes;
 }
 
-void expectSameDecoding(const Bytes& coded, const Plumbing& plumbing, int round) {
+// Lanes over windows of at most a few KiB, each lane marking a few entries.
+LaneLayout randomLanes(Random& random) {
+    LaneLayout lanes;
+    lanes.windowBytes = static_cast<size_t>(uniform(random, 64, 4096));
+    lanes.minWindowBytes = static_cast<size_t>(uniform(random, 1, 256));
+    lanes.markCount = static_cast<size_t>(uniform(random, 1, 64));
+    return lanes;
+}
+
+DecodeResult decodeInLanes(const Bytes& coded, const LaneLayout& lanes, const Plumbing& plumbing) {
+    DecodeResult result;
+    VectorSink sink;
+    {
+        BitInputFile input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
+        OutputBuffer output(sink, plumbing.outputCapacity);
+        try {
+            if (!input.isEmpty()) {
+                CodedHeader header = readHeader(input);
+                int32_t index = 0;
+                std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+                decodeByTable(input, root.get(), header, output, lanes);
+            }
+        } catch (const DecodeError& error) {
+            result.error = error.code;
+        }
+    }
+    result.output = sink.data;
+    return result;
+}
+
+void expectSame(const DecodeResult& walked, const DecodeResult& other, const char* decoder,
+                int round) {
+    ASSERT_EQ(other.error, walked.error) << decoder << ", round " << round;
+    ASSERT_EQ(other.output, walked.output) << decoder << ", round " << round;
+}
+
+// The tree walk against one lane and against lanes on `lanes`. (The
+// program's own layout takes bodies this short in one lane.)
+void expectSameDecoding(const Bytes& coded, const Plumbing& plumbing, const LaneLayout& lanes,
+                        int round) {
     const DecodeResult walked = decodeWith(coded, BodyDecoder::TREE_WALK, Plumbing{});
-    const DecodeResult tabled = decodeWith(coded, BodyDecoder::TABLE, plumbing);
-    ASSERT_EQ(tabled.error, walked.error) << "round " << round;
-    ASSERT_EQ(tabled.output, walked.output) << "round " << round;
+    expectSame(walked, decodeWith(coded, BodyDecoder::TABLE, plumbing), "one lane", round);
+    expectSame(walked, decodeInLanes(coded, lanes, plumbing), "small lanes", round);
 }
 
 }  // namespace
@@ -207,7 +246,8 @@ TEST(DifferentialDecode, NarrowSymbolsOfRandomTrees) {
     Random random(20240611);
     for (int round = 0; round < 500; ++round) {
         const RandomCode code = randomCode(random, false, 257);
-        expectSameDecoding(randomFile(random, code), randomPlumbing(random), round);
+        expectSameDecoding(randomFile(random, code), randomPlumbing(random), randomLanes(random),
+                           round);
     }
 }
 
@@ -215,7 +255,8 @@ TEST(DifferentialDecode, WideSymbolsOfRandomTrees) {
     Random random(77031);
     for (int round = 0; round < 150; ++round) {
         const RandomCode code = randomCode(random, true, chance(random, 0.1) ? 5000 : 300);
-        expectSameDecoding(randomFile(random, code), randomPlumbing(random), round);
+        expectSameDecoding(randomFile(random, code), randomPlumbing(random), randomLanes(random),
+                           round);
     }
 }
 
@@ -238,15 +279,15 @@ TEST(DifferentialDecode, WidestAndDeepestTrees) {
     chain.leaves.push_back({END_SYMBOL, 65535});
 
     const std::vector<int32_t> text{0, 1, 7, 300, 65534, 12, 65534, 2, 40000};
-    expectSameDecoding(codedFile(full, text), randomPlumbing(random), 0);
+    expectSameDecoding(codedFile(full, text), randomPlumbing(random), randomLanes(random), 0);
     BitWriter garbage;
     writeHeader(garbage, full);
     garbage.putBytes(randomBytes(random, 4000));
-    expectSameDecoding(garbage.bytes(), randomPlumbing(random), 1);
+    expectSameDecoding(garbage.bytes(), randomPlumbing(random), randomLanes(random), 1);
     // Cut inside the end code, 65535 bits long.
     Bytes deep = codedFile(chain, text);
     deep.resize(deep.size() - 5000);
-    expectSameDecoding(deep, randomPlumbing(random), 2);
+    expectSameDecoding(deep, randomPlumbing(random), randomLanes(random), 2);
 }
 
 TEST(DifferentialDecode, LongCodesCutAtEveryByte) {
@@ -269,7 +310,7 @@ TEST(DifferentialDecode, LongCodesCutAtEveryByte) {
     const Bytes coded = codedFile(layout, text);
     for (size_t size = 1; size <= coded.size(); ++size) {
         expectSameDecoding(Bytes(coded.begin(), coded.begin() + static_cast<long>(size)),
-                           Plumbing{}, static_cast<int>(size));
+                           Plumbing{}, randomLanes(random), static_cast<int>(size));
     }
 }
 
@@ -292,14 +333,16 @@ void dropNodes(Random& random, CodeNode& root, double p) {
 }
 
 DecodeResult decodeBodyWith(const Bytes& body, const CodeNode* root, const CodedHeader& header,
-                            BodyDecoder decoder) {
+                            BodyDecoder decoder, const LaneLayout& lanes = {}) {
     DecodeResult result;
     VectorSink sink;
     {
         BitInputFile input(std::make_unique<MemorySource>(body));
         OutputBuffer output(sink);
         try {
-            if (decoder == BodyDecoder::TABLE) {
+            if (decoder == BodyDecoder::LANES) {
+                decodeByTable(input, root, header, output, lanes);
+            } else if (decoder == BodyDecoder::TABLE) {
                 decodeByTable(input, root, header, output);
             } else {
                 decodeByTreeWalk(input, root, header, output);
@@ -328,8 +371,12 @@ TEST(DifferentialDecode, TreesWithMissingNodes) {
         header.flags = code.layout.flags;
         header.trailingByte = chance(random, 0.5) ? 0x33 : -1;
         const Bytes body = randomBytes(random, static_cast<size_t>(uniform(random, 0, 600)));
-        ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::TABLE),
-                  decodeBodyWith(body, root.get(), header, BodyDecoder::TREE_WALK))
+        const DecodeResult walked =
+            decodeBodyWith(body, root.get(), header, BodyDecoder::TREE_WALK);
+        ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::TABLE), walked)
+            << "round " << round;
+        ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::LANES, randomLanes(random)),
+                  walked)
             << "round " << round;
     }
     // No root at all: the first bit read leads nowhere.
@@ -338,4 +385,86 @@ TEST(DifferentialDecode, TreesWithMissingNodes) {
               (DecodeResult{{}, NO_SUCH_CODE}));
     EXPECT_EQ(decodeBodyWith({}, nullptr, narrow, BodyDecoder::TABLE),
               (DecodeResult{{}, INPUT_EXHAUSTED}));
+}
+
+namespace {
+
+// A coded file of `count` symbols drawn from `symbols` (each from a few, when
+// `runs`, so that the body has stretches of one code), then the end code.
+Bytes longFile(Random& random, const CodedLayout& layout, const std::vector<int32_t>& symbols,
+               size_t count) {
+    std::vector<int32_t> text(count);
+    for (int32_t& symbol : text) {
+        symbol = symbols[static_cast<size_t>(
+            uniform(random, 0, static_cast<int64_t>(symbols.size()) - 1))];
+    }
+    return codedFile(layout, text);
+}
+
+// The file whole, cut at a few random points, and with garbage after it:
+// the tree walk against lanes on the program's layout and on windows of a
+// few KiB (several runs of the lanes, and lanes that fall back).
+void expectSameForLongFile(Random& random, const Bytes& coded) {
+    std::vector<Bytes> files{coded};
+    for (int i = 0; i < 3; ++i) {
+        const auto size = static_cast<size_t>(uniform(random, 1, int64_t(coded.size()) - 1));
+        files.emplace_back(coded.begin(), coded.begin() + static_cast<long>(size));
+    }
+    Bytes extended = coded;
+    const Bytes garbage = randomBytes(random, 5000);
+    extended.insert(extended.end(), garbage.begin(), garbage.end());
+    files.push_back(extended);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const DecodeResult walked = decodeWith(files[i], BodyDecoder::TREE_WALK, Plumbing{});
+        expectSame(walked, decodeWith(files[i], BodyDecoder::LANES, Plumbing{}), "lanes",
+                   static_cast<int>(i));
+        LaneLayout lanes = randomLanes(random);
+        lanes.windowBytes *= 4;
+        lanes.markCount *= 8;
+        expectSame(walked, decodeInLanes(files[i], lanes, randomPlumbing(random)), "small lanes",
+                   static_cast<int>(i));
+    }
+}
+
+}  // namespace
+
+TEST(DifferentialDecode, LanesOnLongBodiesOfRandomTrees) {
+    Random random(424242);
+    for (int round = 0; round < 12; ++round) {
+        const bool wide = round % 3 == 2;
+        const RandomCode code = randomCode(random, wide, wide ? 3000 : 257);
+        if (!code.hasEnd) {
+            continue;  // the end code of such a file is not in the tree
+        }
+        SCOPED_TRACE(round);
+        expectSameForLongFile(random, longFile(random, code.layout, code.symbols, 60000));
+    }
+}
+
+TEST(DifferentialDecode, LanesWhereCodesResynchroniseSlowlyOrMeetTheEndCode) {
+    Random random(8);
+    // Every byte value: 255 of them on 8 bits, one and the end code on 9. A
+    // lane started off a boundary stays off for hundreds of codes and reads
+    // the end code often on the way.
+    CodedLayout flat;
+    for (int32_t symbol = 0; symbol < 256; ++symbol) {
+        flat.leaves.push_back({symbol, symbol == 255 ? 9 : 8});
+    }
+    flat.leaves.push_back({END_SYMBOL, 9});
+    std::vector<int32_t> bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    // 'a' on 0, the end on 10, 'b' on 11: "ba" reads as the end code from
+    // the second bit of every 'b'.
+    CodedLayout shortEnd;
+    shortEnd.flags = TRAILING_BYTE;
+    shortEnd.trailingByte = '!';
+    shortEnd.leaves = {{'a', 1}, {END_SYMBOL, 2}, {'b', 2}};
+    {
+        SCOPED_TRACE("flat");
+        expectSameForLongFile(random, longFile(random, flat, bytes, 300000));
+    }
+    {
+        SCOPED_TRACE("short end");
+        expectSameForLongFile(random, longFile(random, shortEnd, {'a', 'b'}, 400000));
+    }
 }

@@ -18,12 +18,14 @@
 
 namespace {
 
-// The benchmark build also makes the program with the plain tree walk, to
-// compare against.
-#ifdef QUORLE_TREE_WALK
+// The benchmark build also makes the program with the plain tree walk and
+// the one with a single lane, to compare against.
+#if defined(QUORLE_TREE_WALK)
 constexpr BodyDecoder BODY_DECODER = BodyDecoder::TREE_WALK;
-#else
+#elif defined(QUORLE_SINGLE_LANE)
 constexpr BodyDecoder BODY_DECODER = BodyDecoder::TABLE;
+#else
+constexpr BodyDecoder BODY_DECODER = BodyDecoder::LANES;
 #endif
 
 // Flushes and closes the output; reports a failed write, flush or close.

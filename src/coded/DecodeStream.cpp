@@ -9,10 +9,13 @@ void decodeStream(BitInputFile& input, OutputBuffer& output, BodyDecoder decoder
     int32_t index = 0;
     std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
     header.leaves = LeafList(0);  // the list is not needed once the tree stands
-    if (decoder == BodyDecoder::TABLE) {
-        decodeByTable(input, root.get(), header, output);
-    } else {
-        decodeByTreeWalk(input, root.get(), header, output);
+    switch (decoder) {
+        case BodyDecoder::LANES:
+            return decodeByTable(input, root.get(), header, output, LaneLayout{});
+        case BodyDecoder::TABLE:
+            return decodeByTable(input, root.get(), header, output);
+        case BodyDecoder::TREE_WALK:
+            return decodeByTreeWalk(input, root.get(), header, output);
     }
 }
 

@@ -7,14 +7,15 @@
 #include "coded/OutputBuffer.h"
 #include "tree/CodeNode.h"
 
-// How the body is decoded: through lookup tables, or by the plain tree walk,
-// kept as the reference and for comparisons. Both give the same bytes and errors.
-enum class BodyDecoder { TABLE, TREE_WALK };
+// How the body is decoded: through lookup tables in several lanes at once,
+// through the tables in one lane, or by the plain tree walk, kept as the
+// reference and for comparisons. All give the same bytes and errors.
+enum class BodyDecoder { LANES, TABLE, TREE_WALK };
 
 // Decodes a whole coded file from its first bit. Throws DecodeError; every
 // symbol decoded before the error has been put into `output`.
 void decodeStream(BitInputFile& input, OutputBuffer& output,
-                  BodyDecoder decoder = BodyDecoder::TABLE);
+                  BodyDecoder decoder = BodyDecoder::LANES);
 
 // Decodes the body by walking the tree one bit at a time from the root: the
 // reference that any faster decoder must match byte for byte. Writes the

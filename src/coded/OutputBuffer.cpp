@@ -1,5 +1,7 @@
 #include "coded/OutputBuffer.h"
 
+#include <cstring>
+
 OutputBuffer::OutputBuffer(ByteSink& sink, size_t capacity) : target(sink), buffer(capacity) {}
 
 OutputBuffer::~OutputBuffer() {
@@ -22,4 +24,15 @@ void OutputBuffer::reserve(size_t count) {
     if (buffer.size() < count) {
         buffer.resize(count);
     }
+}
+
+void OutputBuffer::write(const uint8_t* bytes, size_t count) {
+    if (count <= buffer.size() - used) {
+        std::memcpy(buffer.data() + used, bytes, count);
+        used += count;
+        return;
+    }
+    flush();
+    target.write(bytes, count);
+    flushed += static_cast<int64_t>(count);
 }

@@ -24,6 +24,10 @@ class OutputBuffer {
     // Hands everything buffered to the sink.
     void flush();
 
+    // Puts `count` bytes after those buffered: a run too long for the free
+    // room goes to the sink as it is, with no copy.
+    void write(const uint8_t* bytes, size_t count);
+
     // Direct writing, for decoders that store several bytes at a time: the
     // free room from cursor() up to limit() holds at least `count` bytes after
     // reserve(count), and commit(p) takes the bytes before `p` as written.
