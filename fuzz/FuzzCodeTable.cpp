@@ -4,6 +4,7 @@
 // table must match a model kept apart from it: a map of the written entries
 // and the base, count and capacity the growth rules give, with every valid
 // entry holding what was written there or a default entry.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,47 +58,49 @@ struct Written {
     int32_t symbol = 0;
 };
 
-// What the table must hold, from its own reading of the growth rules.
-struct Model {
-    std::map<int32_t, Written> written;
+// The table's fields as the growth rules give them.
+struct Shape {
     int64_t baseIndex = 0;
     int64_t count = 0;
     int64_t capacity = 0;
-
-    static int64_t doubledBeyond(int64_t capacity, int64_t highestSlot) {
-        while (highestSlot >= capacity) {
-            capacity = capacity == 0 ? 1 : capacity * 2;
-        }
-        return capacity;
-    }
-
-    // The state after ensureIndex(index), and whether it makes a new array.
-    Model after(int32_t index, bool& newArray) const {
-        Model next = *this;
-        newArray = false;
-        if (next.count == 0) {
-            next.baseIndex = index;
-        }
-        if (index < next.baseIndex) {
-            const int64_t shift = next.baseIndex - index;
-            next.capacity = doubledBeyond(next.capacity, next.count + shift);
-            next.count += shift;
-            next.baseIndex = index;
-            newArray = true;
-        } else if (index - next.baseIndex >= next.capacity) {
-            next.capacity = doubledBeyond(next.capacity, index - next.baseIndex);
-            newArray = true;
-        }
-        if (index - next.baseIndex + 1 > next.count) {
-            next.count = index - next.baseIndex + 1;
-        }
-        return next;
-    }
 };
 
-void compareFields(const CodeTable& table, const Model& model, int64_t step) {
-    if (table.baseIndex != model.baseIndex || table.count != model.count ||
-        table.capacity != model.capacity) {
+int64_t doubledBeyond(int64_t capacity, int64_t highestSlot) {
+    while (highestSlot >= capacity) {
+        capacity = capacity == 0 ? 1 : capacity * 2;
+    }
+    return capacity;
+}
+
+// The shape after ensureIndex(index), and whether that makes a new array.
+Shape after(Shape shape, int32_t index, bool& newArray) {
+    newArray = false;
+    if (shape.count == 0) {
+        shape.baseIndex = index;
+    }
+    if (index < shape.baseIndex) {
+        const int64_t shift = shape.baseIndex - index;
+        shape.capacity = doubledBeyond(shape.capacity, shape.count + shift);
+        shape.count += shift;
+        shape.baseIndex = index;
+        newArray = true;
+    } else if (index - shape.baseIndex >= shape.capacity) {
+        shape.capacity = doubledBeyond(shape.capacity, index - shape.baseIndex);
+        newArray = true;
+    }
+    shape.count = std::max(shape.count, index - shape.baseIndex + 1);
+    return shape;
+}
+
+// What the table must hold: its shape and the last entry written at each index.
+struct Model {
+    Shape shape;
+    std::map<int32_t, Written> written;
+};
+
+void compareFields(const CodeTable& table, const Shape& shape, int64_t step) {
+    if (table.baseIndex != shape.baseIndex || table.count != shape.count ||
+        table.capacity != shape.capacity) {
         fail("base, count or capacity differ from the model", step);
     }
     if ((table.entries == nullptr) != (table.capacity == 0)) {
@@ -105,25 +108,38 @@ void compareFields(const CodeTable& table, const Model& model, int64_t step) {
     }
 }
 
+bool holds(const CodeTableEntry& entry, const std::string& code, int32_t symbol) {
+    return entry.code == code && entry.symbol == symbol;
+}
+
 // A valid entry holds what was last written at its index, or a default entry.
 void compareEntry(const CodeTableEntry& entry, const Model& model, int32_t index) {
     const auto found = model.written.find(index);
     const bool isWritten = found != model.written.end();
-    if (entry.code != (isWritten ? found->second.code : std::string()) ||
-        entry.symbol != (isWritten ? found->second.symbol : 0)) {
+    if (!holds(entry, isWritten ? found->second.code : std::string(),
+               isWritten ? found->second.symbol : 0)) {
         fail("entry differs from the model", index);
     }
 }
 
-// Every slot, valid or not, against the model.
+// Every slot, valid or not, against the model, walking the written entries
+// in step with the slots: they are in index order, and all of them valid.
 void compareSlots(const CodeTable& table, const Model& model) {
+    auto written = model.written.begin();
     for (int32_t slot = 0; slot < table.capacity; ++slot) {
         const CodeTableEntry& entry = table.entries[static_cast<size_t>(slot)];
-        if (slot < table.count) {
-            compareEntry(entry, model, static_cast<int32_t>(model.baseIndex + slot));
-        } else if (!entry.code.empty() || entry.symbol != 0) {
-            fail("slot beyond the valid ones is not a default entry", model.baseIndex + slot);
+        const int64_t index = model.shape.baseIndex + slot;
+        if (written != model.written.end() && written->first == index && slot < table.count) {
+            if (!holds(entry, written->second.code, written->second.symbol)) {
+                fail("written entry lost", index);
+            }
+            ++written;
+        } else if (!holds(entry, std::string(), 0)) {
+            fail("entry nothing wrote is not a default entry", index);
         }
+    }
+    if (written != model.written.end()) {
+        fail("written index no longer valid", written->first);
     }
 }
 
@@ -168,21 +184,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto symbol = writes ? static_cast<int32_t>(input.take(4)) : 0;
 
         bool newArray = false;
-        const Model next = model.after(target, newArray);
+        const Shape next = after(model.shape, target, newArray);
+        const CodeTableEntry* before = table.entries.get();
         if (next.capacity > CodeTable::MAX_CAPACITY) {
             try {
                 table.ensureIndex(target);
                 fail("span beyond MAX_CAPACITY accepted", target);
             } catch (const std::length_error&) {
             }
-            compareFields(table, model, step);
-            compareSlots(table, model);
+            // Refused before anything moved: the same array with the same fields.
+            compareFields(table, model.shape, step);
+            if (table.entries.get() != before) {
+                fail("refused growth replaced the array", target);
+            }
             continue;
         }
         if (next.capacity > SLOT_LIMIT) {
             continue;
         }
-        const CodeTableEntry* before = table.entries.get();
         if (writes) {
             CodeTableEntry& entry = table[target];
             entry.code = code;
@@ -195,12 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((table.entries.get() != before) != newArray) {
             fail(newArray ? "growth made no new array" : "new array without a growth", target);
         }
-        model = next;
+        model.shape = next;
         if (writes) {
             model.written[target] = {code, symbol};
         }
         // Only a growth moves entries; between growths, the written entry is all that changes.
-        compareFields(table, model, step);
+        compareFields(table, model.shape, step);
         if (newArray) {
             compareSlots(table, model);
         } else {
@@ -208,5 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          target);
         }
     }
+    compareSlots(table, model);
     return 0;
 }
