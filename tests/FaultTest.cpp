@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coded/CodedHeader.h"
@@ -26,6 +28,18 @@ Bytes manyAs(size_t zeroBytes) {
     coded.insert(coded.end(), zeroBytes, 0x00);
     coded.push_back(0x80);  // the end code
     return coded;
+}
+
+// Leaf k at depth k + 1 for every 16-bit symbol but the last, the end leaf at
+// the bottom: a chain 65535 levels deep, the deepest tree a header can describe.
+CodedLayout deepestChain() {
+    CodedLayout layout;
+    layout.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
+    for (int32_t i = 0; i < 65535; ++i) {
+        layout.leaves.push_back({i, i + 1});
+    }
+    layout.leaves.push_back({END_SYMBOL, 65535});
+    return layout;
 }
 
 // Runs `command` in a shell whose stack is limited to 1 MiB.
@@ -66,14 +80,9 @@ TEST(Fault, OutputOnAFullFileSystem) {
 }
 
 TEST(Fault, TreeOf65535LevelsOnA1MiBStack) {
-    CodedLayout layout;
-    layout.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
-    for (int32_t i = 0; i < 65535; ++i) {
-        layout.leaves.push_back({i, i + 1});
-    }
-    layout.leaves.push_back({END_SYMBOL, 65535});
     TempDir dir;
-    const std::string input = dir.write("deep.coded", codedFile(layout, {65534, 0, 40000, 65534}));
+    const std::string input =
+        dir.write("deep.coded", codedFile(deepestChain(), {65534, 0, 40000, 65534}));
 
     const ProgramRun run =
         onSmallStack(quoted(QUORLE_BINARY) + " " + quoted(input) + " " + quoted(dir.path("out")));
@@ -81,4 +90,54 @@ TEST(Fault, TreeOf65535LevelsOnA1MiBStack) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readFileBytes(dir.path("out")),
               (Bytes{0xFE, 0xFF, 0x00, 0x00, 0x40, 0x9C, 0xFE, 0xFF}));
+}
+
+// The listing of the deepest tree is about 2 GB of text: only its line and byte
+// counts are kept. Leaf k's line is its index, its symbol and char columns and
+// k + 1 code characters; the end leaf's code is as long as the one before.
+TEST(Fault, ListingOf65535LevelsOnA1MiBStack) {
+    TempDir dir;
+    const std::string input = dir.write("deep.coded", codedFile(deepestChain(), {}));
+    const std::string status = dir.path("status");
+    const ProgramRun run =
+        onSmallStack("sh -c " + quoted("{ " + std::string(QUORLE_LIST_BINARY) + " " + input +
+                                       "; echo $? >" + status + "; } | wc -lc"));
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    const Bytes exitStatus = readFileBytes(status);
+    EXPECT_EQ(std::string(exitStatus.begin(), exitStatus.end()), "0\n");
+    long long lines = 0;
+    long long bytes = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "%lld %lld", &lines, &bytes), 2) << run.out;
+    EXPECT_EQ(lines, 9 + 1 + 65536);
+    EXPECT_EQ(bytes, 2148958404);
+}
+
+// Symbol counts that follow the Fibonacci numbers give the longest codes a
+// file of their size can have: one more bit for each symbol.
+TEST(Fault, LongCodesFromTheEncoderOnA1MiBStack) {
+    Bytes plain;
+    uint64_t previous = 1;
+    uint64_t current = 1;
+    for (uint8_t symbol = 'A'; symbol < 'A' + 26; ++symbol) {
+        plain.insert(plain.end(), current, symbol);
+        current = std::exchange(previous, current) + current;
+    }
+    TempDir dir;
+    const std::string input = dir.write("plain", plain);
+    for (const std::string option : {"", "--wide "}) {
+        const ProgramRun encode = onSmallStack(quoted(QUORLE_ENCODE_BINARY) + " " + option +
+                                               quoted(input) + " " + quoted(dir.path("coded")));
+        ASSERT_EQ(encode.exitStatus, 0) << option << encode.err;
+        const ProgramRun list =
+            onSmallStack(quoted(QUORLE_LIST_BINARY) + " " + quoted(dir.path("coded")));
+        if (option.empty()) {
+            EXPECT_NE(list.out.find("deepest code: 26\n"), std::string::npos) << list.out;
+        }
+        const ProgramRun decode =
+            onSmallStack(quoted(QUORLE_BINARY) + " " + quoted(dir.path("coded")) + " " +
+                         quoted(dir.path("out")));
+        ASSERT_EQ(decode.exitStatus, 0) << option << decode.err;
+        EXPECT_EQ(readFileBytes(dir.path("out")), plain) << option;
+    }
 }
