@@ -68,6 +68,16 @@ if ! diff -u --label expected --label packaged \
 fi
 
 dpkg -x "$deb" "$root"
+# Built hardened, as distributions build theirs: PIE, full RELRO, stack
+# protector and fortified calls.
+for program in "$root"/usr/bin/*; do
+    elf=$(readelf -hlWd --dyn-syms "$program")
+    grep -q 'Type: *DYN' <<<"$elf" || fail "$program is not PIE"
+    grep -q GNU_RELRO <<<"$elf" || fail "$program has no RELRO segment"
+    grep -q BIND_NOW <<<"$elf" || fail "$program lacks BIND_NOW"
+    grep -q __stack_chk_fail <<<"$elf" || fail "$program has no stack protector"
+    grep -q '__[a-z]*printf_chk' <<<"$elf" || fail "$program is not fortified"
+done
 "$root/usr/bin/quorle" "$source/samples/sample.coded" "$work/sample.txt" >/dev/null
 cmp "$work/sample.txt" "$source/samples/sample.txt"
 echo "$(basename "$deb"): Depends: $depends; its quorle decodes the sample"

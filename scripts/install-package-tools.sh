@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever of the tools that check the man
-# pages and build the Debian package are missing; does nothing when all are
-# there.
+# pages, build the Debian package and run the memcheck tests are missing; does
+# nothing when all are there.
 set -euo pipefail
 
 declare -A packageOf=(
@@ -9,6 +9,7 @@ declare -A packageOf=(
     [man]=man-db
     [dpkg-shlibdeps]=dpkg-dev
     [file]=file
+    [valgrind]=valgrind
 )
 missing=()
 for tool in "${!packageOf[@]}"; do
