@@ -113,9 +113,8 @@ QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
 
 /* quorle_decode with a reused decoder, which keeps its tables and buffers
  * between calls: the cheap way to decode many small files. */
-QUORLE_API quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* dst,
-                                               size_t capacity, const void* src, size_t size,
-                                               quorle_result* result);
+QUORLE_API quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* dst, size_t capacity,
+                                               const void* src, size_t size, quorle_result* result);
 
 /* Decodes from `read` to `write` until the end-of-data code, an error of the
  * data, or a failed callback. A failed write stops decoding at once
@@ -124,8 +123,7 @@ QUORLE_API quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* ds
  * `error` still set). `consumed` counts the bytes taken from `read`. */
 QUORLE_API quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder,
                                                          quorle_read_fn read, void* read_context,
-                                                         quorle_write_fn write,
-                                                         void* write_context,
+                                                         quorle_write_fn write, void* write_context,
                                                          quorle_result* result);
 
 typedef struct {
@@ -158,15 +156,15 @@ QUORLE_API int quorle_decoder_error(const quorle_decoder* decoder);
 /* ---- headers and codes ------------------------------------------------- */
 
 typedef struct {
-    unsigned flags;          /* the flag byte, upper bits included */
-    int trailing_byte;       /* 0 to 255, or -1 when there is none */
-    uint32_t symbol_count;   /* N, the symbol entries */
-    int32_t end_index;       /* the end-of-data leaf's place among the leaves */
-    uint32_t end_length;     /* its code length */
-    uint32_t leaf_count;     /* leaves of the tree rebuilt from the header */
-    uint32_t deepest_code;   /* the longest code's length */
-    int end_in_tree;         /* whether the end-of-data leaf is one of them */
-    uint64_t header_bits;    /* the body starts at this bit */
+    unsigned flags;        /* the flag byte, upper bits included */
+    int trailing_byte;     /* 0 to 255, or -1 when there is none */
+    uint32_t symbol_count; /* N, the symbol entries */
+    int32_t end_index;     /* the end-of-data leaf's place among the leaves */
+    uint32_t end_length;   /* its code length */
+    uint32_t leaf_count;   /* leaves of the tree rebuilt from the header */
+    uint32_t deepest_code; /* the longest code's length */
+    int end_in_tree;       /* whether the end-of-data leaf is one of them */
+    uint64_t header_bits;  /* the body starts at this bit */
 } quorle_header;
 
 /* Reads and checks the header (the tree is rebuilt). QUORLE_OK, or
