@@ -1,5 +1,5 @@
 // Inputs for the decoding benchmarks: data of a few typical shapes, made here
-// from a fixed seed, and a Huffman coder that turns them into coded files.
+// from a fixed seed, and their coded files, made by the library's encoder.
 #pragma once
 
 #include <cstddef>

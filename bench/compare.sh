@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Times whole runs, file to file, of quorle (decoding in lanes) against the
-# same program in one lane (quorle-single) and with the plain tree walk
-# (quorle-walk), and against zstd -d and gzip -d decoding the same original
+# library's decoding in one lane and with the plain tree walk (decode_file), and against zstd -d and gzip -d decoding the same original
 # data (compressed with their defaults, zstd -3 and gzip -6). The commands
 # take turns, round after round; each line gives the median wall time, the
 # output rate and the time relative to quorle's.
@@ -14,7 +13,7 @@ build=${1:-build/bench}
 bytes=${2:-33554432}
 rounds=${3:-5}
 bin=$build/bin
-for tool in "$bin/quorle" "$bin/quorle-single" "$bin/quorle-walk" "$bin/make_bench_input"; do
+for tool in "$bin/quorle" "$bin/decode_file" "$bin/make_bench_input"; do
     [[ -x $tool ]] || { echo "missing $tool: build with cmake --workflow --preset bench" >&2; exit 1; }
 done
 command -v zstd >/dev/null && command -v gzip >/dev/null || { echo "needs zstd and gzip" >&2; exit 1; }
@@ -31,8 +30,8 @@ run() {  # run NAME: one timed run of the named command, in nanoseconds
     start=$(now)
     case $1 in
         quorle) "$bin/quorle" "$work/coded" "$work/out" >/dev/null ;;
-        one-lane) "$bin/quorle-single" "$work/coded" "$work/out" >/dev/null ;;
-        tree-walk) "$bin/quorle-walk" "$work/coded" "$work/out" >/dev/null ;;
+        one-lane) "$bin/decode_file" table "$work/coded" "$work/out" ;;
+        tree-walk) "$bin/decode_file" tree_walk "$work/coded" "$work/out" ;;
         zstd) zstd -d -q -f "$work/original.zst" -o "$work/out" ;;
         gzip) gzip -d -c "$work/original.gz" >"$work/out" ;;
     esac
