@@ -4,6 +4,8 @@
 // A run either ends with status 0 and a whole coded file, or with one error
 // line and status 1; a regular output file of a failed run is removed.
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,14 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
         output.discard();
         reportSpoolError(inputPath);
         return false;
+    } catch (const std::bad_alloc&) {
+        output.discard();
+        reportOutOfMemory();
+        return false;
+    } catch (const std::length_error&) {
+        output.discard();
+        reportOutOfMemory();
+        return false;
     }
     if (!output.close()) {
         output.discard();
@@ -78,7 +88,8 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole run; main() adds the report of an allocation that failed.
+static int run(int argc, char** argv) {
     Arguments arguments;
     if (!parseArguments(argc, argv, arguments)) {
         reportEncodeUsage();
@@ -126,4 +137,8 @@ int main(int argc, char** argv) {
     reportStatistics(elapsedMilliseconds() - start, summary.inputBytes, summary.outputBytes,
                      summary.inputBytes);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return runOrReportOutOfMemory(run, argc, argv);
 }

@@ -47,7 +47,8 @@ void listFile(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole run; main() adds the report of an allocation that failed.
+static int run(int argc, char** argv) {
     const std::string argument = argc == 2 ? argv[1] : "";
     if (argument == "--help") {
         std::puts(USAGE);
@@ -75,4 +76,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return runOrReportOutOfMemory(run, argc, argv);
 }

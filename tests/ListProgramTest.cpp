@@ -148,7 +148,7 @@ TEST(ListProgram, FailedWriteIsNeverSuccess) {
     TempDir dir;
     const std::string input = dir.write("in.coded", WORKED);
     const ProgramRun run =
-        runShell("'" + std::string(QUORLE_LIST_BINARY) + "' '" + input + "' >/dev/full");
+        runShell(std::string("'") + QUORLE_LIST_BINARY + "' '" + input + "' >/dev/full");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "error : unable to write to standard output.\n");
 }

@@ -1,6 +1,8 @@
 #include "app/Messages.h"
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 void reportLine(const std::string& line) {
     std::fflush(stdout);
@@ -35,4 +37,20 @@ void reportReadError(const std::string& path) {
 
 void reportWriteError(const std::string& path) {
     reportLine("error : unable to write output file '" + path + "'.");
+}
+
+void reportOutOfMemory() {
+    std::fflush(stdout);
+    std::fputs("error : not enough memory.\n", stderr);
+    std::fflush(stderr);
+}
+
+int runOrReportOutOfMemory(int (*run)(int argc, char** argv), int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    reportOutOfMemory();
+    return 1;
 }

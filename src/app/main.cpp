@@ -4,6 +4,7 @@
 // back as much as can be had from it. A run that could not write all of its
 // output never ends with status 0.
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/Clock.h"
@@ -40,7 +41,8 @@ bool finishOutput(OutputBuffer& output, FileSink& sink, const std::string& path)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole run; main() adds the report of an allocation that failed.
+static int run(int argc, char** argv) {
     if (argc < 3) {
         reportUsage();
         return 1;
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
         reportReadError(inputPath);
         finishOutput(output, *sink, outputPath);
         return 1;
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory();
+        finishOutput(output, *sink, outputPath);
+        return 1;
     }
     output.flush();
     const int64_t outputBytes = sink->failed() ? -1 : output.bytesWritten();
@@ -83,4 +89,8 @@ int main(int argc, char** argv) {
 
     reportStatistics(elapsed, inputBytes, outputBytes);
     return finishOutput(output, *sink, outputPath) ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return runOrReportOutOfMemory(run, argc, argv);
 }

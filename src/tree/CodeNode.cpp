@@ -10,6 +10,31 @@ int32_t weightOf(const std::unique_ptr<CodeNode>& node) {
     return node ? node->weight : 0;
 }
 
+// A right rotation lifts a branch on the top's zero side above it, so that
+// the top's zero side is never a branch when the top is freed: it is then
+// freed with its zero side, and its one side becomes the new top. Every node
+// dies with no children, each rotation moves one branch for good onto the
+// one-side spine, and the subtree is taken apart in place, in linear time,
+// with no memory of its own (this runs when memory may have run out) and no
+// recursion (a legal tree can be 65535 levels deep, leaning either way).
+void freeSubtree(std::unique_ptr<CodeNode> top) noexcept {
+    while (top) {
+        auto* branch = dynamic_cast<CodeBranch*>(top.get());
+        if (branch == nullptr) {
+            return;  // a leaf or a plain node: freed with `top`
+        }
+        if (auto* zero = dynamic_cast<CodeBranch*>(branch->zeroChild.get())) {
+            std::unique_ptr<CodeNode> lifted = std::move(branch->zeroChild);
+            branch->zeroChild = std::move(zero->oneChild);
+            zero->oneChild = std::move(top);
+            top = std::move(lifted);
+        } else {
+            branch->zeroChild.reset();
+            top = std::move(branch->oneChild);  // frees the old top, now childless
+        }
+    }
+}
+
 }  // namespace
 
 CodeBranch::CodeBranch(std::unique_ptr<CodeNode> zero, std::unique_ptr<CodeNode> one)
@@ -18,18 +43,8 @@ CodeBranch::CodeBranch(std::unique_ptr<CodeNode> zero, std::unique_ptr<CodeNode>
       oneChild(std::move(one)) {}
 
 CodeBranch::~CodeBranch() {
-    std::vector<std::unique_ptr<CodeNode>> pending;
-    pending.push_back(std::move(zeroChild));
-    pending.push_back(std::move(oneChild));
-    while (!pending.empty()) {
-        std::unique_ptr<CodeNode> node = std::move(pending.back());
-        pending.pop_back();
-        // Detach the grandchildren first, so each branch dies with no subtree.
-        if (auto* branch = dynamic_cast<CodeBranch*>(node.get())) {
-            pending.push_back(std::move(branch->zeroChild));
-            pending.push_back(std::move(branch->oneChild));
-        }
-    }
+    freeSubtree(std::move(zeroChild));
+    freeSubtree(std::move(oneChild));
 }
 
 void CodeLeaf::listCodes(int32_t& index, std::string& code, CodeTable& table) const {

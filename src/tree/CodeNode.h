@@ -45,7 +45,8 @@ class CodeBranch final : public CodeNode {
   public:
     // Either child may be missing (a node that could not be allocated).
     CodeBranch(std::unique_ptr<CodeNode> zero, std::unique_ptr<CodeNode> one);
-    // Frees the subtree with a worklist: a legal tree can be 65535 levels deep.
+    // Frees the subtree in place, allocating nothing and with no recursion: it
+    // may run when memory has run out, on a tree 65535 levels deep.
     ~CodeBranch() override;
 
     // Walks the subtree with a stack of its own, not the call stack, so a tree
