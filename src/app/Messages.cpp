@@ -36,3 +36,7 @@ void reportReadError(const std::string& path) {
 void reportWriteError(const std::string& path) {
     reportLine("error : unable to write output file '" + path + "'.");
 }
+
+void reportStandardOutputError() {
+    reportLine("error : unable to write to standard output.");
+}

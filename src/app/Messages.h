@@ -12,6 +12,7 @@ void reportSameFile(const std::string& path);
 void reportDecodeError(int32_t code);
 void reportReadError(const std::string& path);
 void reportWriteError(const std::string& path);
+void reportStandardOutputError();
 
 // Writes `line` and a newline to standard error, flushing standard output first.
 void reportLine(const std::string& line);
