@@ -18,11 +18,14 @@ std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<InputFile>(fd, S_ISREG(info.st_mode));
+    return std::make_unique<InputFile>(fd, info);
 }
 
-InputFile::InputFile(int fd, bool regular)
-    : fd(fd), regular(regular), source(std::make_unique<FileSource>(fd)) {
+InputFile::InputFile(int fd, const struct stat& status)
+    : fd(fd),
+      fileStatus(status),
+      regular(S_ISREG(status.st_mode)),
+      source(std::make_unique<FileSource>(fd)) {
     if (!regular) {
         startSpool();
     }
@@ -57,10 +60,22 @@ size_t InputFile::read(uint8_t* destination, size_t capacity) {
         }
     }
     const size_t n = source->read(destination, capacity);
-    if (!regular && !spoolFailed) {
-        spoolWriter->write(destination, n);
+    if (!regular) {
+        copyToSpool(destination, n);
     }
     return n;
+}
+
+// A pipe may never end (`/dev/zero`, a FIFO no one closes): once the copy has
+// failed, reading on would only waste time, so the first failure ends the run.
+void InputFile::copyToSpool(const uint8_t* bytes, size_t count) {
+    if (!spoolFailed) {
+        spoolWriter->write(bytes, count);
+        spoolFailed = spoolWriter->failed();
+    }
+    if (spoolFailed) {
+        throw SpoolError{};
+    }
 }
 
 std::span<const uint8_t> InputFile::readBlock(std::span<uint8_t> buffer) {

@@ -5,6 +5,8 @@
 // as the input.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -12,7 +14,8 @@
 #include "coded/FileSource.h"
 #include "encode/TwoPassSource.h"
 
-// Thrown when the temporary copy of an input that cannot be read twice fails.
+// Thrown when the temporary copy of an input that cannot be read twice fails;
+// the input is read no further then, since the copy could not be read back.
 struct SpoolError {};
 
 class InputFile final : public TwoPassSource {
@@ -20,21 +23,23 @@ class InputFile final : public TwoPassSource {
     // Null when `path` cannot be opened for reading, or is a directory.
     static std::unique_ptr<InputFile> open(const std::string& path);
 
-    InputFile(int fd, bool regular);
+    InputFile(int fd, const struct stat& status);
 
     std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
     // Throws ReadError when the file cannot be read again from its start,
     // SpoolError when the temporary copy cannot be made or read.
     void rewind() override;
 
-    // Whether `path` names this very file (same device and inode).
-    bool isSameFileAs(const std::string& path) const { return source->isSameFileAs(path); }
+    // The open file's status, as fstat gave it when it was opened.
+    const struct stat& status() const { return fileStatus; }
 
   private:
     void startSpool();
+    void copyToSpool(const uint8_t* bytes, size_t count);
     size_t read(uint8_t* destination, size_t capacity);
 
     int fd;  // owned by `source`, kept to seek back
+    struct stat fileStatus;
     bool regular;
     std::unique_ptr<FileSource> source;
     std::unique_ptr<FileSink> spoolWriter;  // the copy, written by the first pass

@@ -1,31 +1,45 @@
-// The coded output file. Coded data is never written to a terminal. A run
-// that fails after opening the output removes it when it is a regular file,
-// so that no half-written coded file is left to pass for a whole one; any
-// other output (a pipe, a device) cannot be taken back.
+// The coded output file. A regular file, or a path that names no file yet,
+// gets a whole coded file or is left as it was (encode/ReplacementFile.h). Any
+// other output (a pipe, a device) is written directly and cannot be taken
+// back; coded data is never written to a terminal. The input is never written
+// into: the output is compared with it as an open file, device and inode, so
+// that no link or rename between the check and the writing can slip it in.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 
 #include "coded/FileSink.h"
+#include "encode/ReplacementFile.h"
 
 class OutputFile {
   public:
-    enum class Opening { OPENED, CANNOT_OPEN, TERMINAL };
+    enum class Opening { OPENED, CANNOT_OPEN, SAME_FILE, TERMINAL };
 
-    // Creates or truncates `path`.
-    Opening open(const std::string& path);
+    // Opens `path` for the coded form of the input whose status is `input`.
+    Opening open(const std::string& path, const struct stat& input);
 
-    ByteSink& sink() { return *file; }
+    ByteSink& sink();
 
-    // Closes the file; false when the close, or any write before it, failed.
+    // Whether the output is the file standard output writes to, so that a
+    // report there would land among the coded bytes.
+    bool isStandardOutput() const { return onStandardOutput; }
+
+    // Closes the file and puts it in place; false when that, or any write
+    // before it, failed.
     bool close();
 
-    // Closes the file and removes it, if it is a regular file.
+    // Closes the file; a new file is removed, and whatever the path named
+    // before the run is left as it was.
     void discard();
 
   private:
-    std::string path;
-    std::unique_ptr<FileSink> file;
-    bool regular = false;
+    Opening openDirect(int fd, const struct stat& info, const struct stat& input);
+    Opening openReplacement(const std::string& path, const struct stat& input);
+
+    std::unique_ptr<FileSink> direct;
+    std::unique_ptr<ReplacementFile> replacement;
+    bool onStandardOutput = false;
 };

@@ -2,7 +2,10 @@
 // Huffman code, in the format quorle decodes.
 //
 // A run either ends with status 0 and a whole coded file, or with one error
-// line and status 1; a regular output file of a failed run is removed.
+// line and status 1; a failed run leaves a regular output file as it was.
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -86,6 +89,16 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
     return true;
 }
 
+// A report, help or version that was lost is a failed run, even though the
+// coded file, if any, is whole and in place by then.
+int finishStandardOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && ::close(STDOUT_FILENO) == 0) {
+        return 0;
+    }
+    reportStandardOutputError();
+    return 1;
+}
+
 }  // namespace
 
 // The whole run; main() adds the report of an allocation that failed.
@@ -97,11 +110,11 @@ static int run(int argc, char** argv) {
     }
     if (arguments.help) {
         printEncodeHelp();
-        return 0;
+        return finishStandardOutput();
     }
     if (arguments.version) {
         printEncodeVersion();
-        return 0;
+        return finishStandardOutput();
     }
     const std::string& inputPath = arguments.paths[0];
     const std::string& outputPath = arguments.paths[1];
@@ -111,15 +124,13 @@ static int run(int argc, char** argv) {
         reportOpenInputError(inputPath);
         return 1;
     }
-    // Opening the output truncates it: check first that it is not the input.
-    if (input->isSameFileAs(outputPath)) {
-        reportSameFile(outputPath);
-        return 1;
-    }
     OutputFile output;
-    switch (output.open(outputPath)) {
+    switch (output.open(outputPath, input->status())) {
         case OutputFile::Opening::CANNOT_OPEN:
             reportOpenOutputError(outputPath);
+            return 1;
+        case OutputFile::Opening::SAME_FILE:
+            reportSameFile(outputPath);
             return 1;
         case OutputFile::Opening::TERMINAL:
             reportTerminalOutput(outputPath);
@@ -133,10 +144,16 @@ static int run(int argc, char** argv) {
     if (!encodeInto(*input, output, arguments, summary)) {
         return 1;
     }
-    // An encoder is rated by the input it codes.
-    reportStatistics(elapsedMilliseconds() - start, summary.inputBytes, summary.outputBytes,
-                     summary.inputBytes);
-    return 0;
+    // An encoder is rated by the input it codes. The report must not land
+    // among the coded bytes when they go to standard output themselves.
+    const int32_t elapsed = elapsedMilliseconds() - start;
+    if (output.isStandardOutput()) {
+        reportStatistics(stderr, elapsed, summary.inputBytes, summary.outputBytes,
+                         summary.inputBytes);
+        return 0;
+    }
+    reportStatistics(stdout, elapsed, summary.inputBytes, summary.outputBytes, summary.inputBytes);
+    return finishStandardOutput();
 }
 
 int main(int argc, char** argv) {

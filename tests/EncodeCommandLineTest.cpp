@@ -2,17 +2,24 @@
 // status, its standard error line, its standard output and its files together.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -27,12 +34,12 @@ ProgramRun encoder(const std::vector<std::string>& args) {
 }
 
 // The four report lines; time and rate vary from run to run.
-void expectStatistics(const ProgramRun& run, int64_t in, int64_t out) {
+void expectStatistics(const std::string& report, int64_t in, int64_t out) {
     const std::string pattern = std::to_string(in) + " characters input\\.\n" +
                                 std::to_string(out) +
                                 " characters output\\.\n[0-9.e+-]+ seconds\\.\n(\\?|[0-9.e+]+) "
                                 "characters per second\\.\n";
-    EXPECT_TRUE(std::regex_match(run.out, std::regex(pattern))) << run.out;
+    EXPECT_TRUE(std::regex_match(report, std::regex(pattern))) << report;
 }
 
 bool exists(const std::string& path) {
@@ -54,6 +61,83 @@ std::string sourcePath(const std::string& name) {
     return std::string(QUORLE_SOURCE_DIR) + "/" + name;
 }
 
+// `text` in single quotes, for a shell script.
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+const std::string ENCODE = quoted(QUORLE_ENCODE_BINARY);
+
+// Big enough that its coded file passes the 4 KiB a `ulimit -f 8` allows.
+Bytes bigText() {
+    Bytes big;
+    for (int i = 0; i < 40; ++i) {
+        const Bytes text = someText();
+        big.insert(big.end(), text.begin(), text.end());
+    }
+    return big;
+}
+
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+mode_t permissionsOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// The encoder on `args`, started with nothing on its standard streams and
+// with the default action for the signals a test sends it.
+pid_t startEncoder(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{QUORLE_ENCODE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        sigaddset(&signals, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, pointers[0], &actions, &attributes, pointers.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// Waits until the bytes written into the pipe `fd` have all been read.
+bool drained(int fd) {
+    for (int tries = 0; tries < 60000; ++tries) {
+        int unread = 0;
+        if (::ioctl(fd, FIONREAD, &unread) != 0 || unread == 0) {
+            return true;
+        }
+        ::usleep(1000);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(EncodeCommandLine, RoundTripThroughBothPrograms) {
@@ -69,7 +153,7 @@ TEST(EncodeCommandLine, RoundTripThroughBothPrograms) {
         EXPECT_EQ(run.exitStatus, 0);
         EXPECT_EQ(run.err, "");
         const auto codedSize = static_cast<int64_t>(readFileBytes(dir.path("coded")).size());
-        expectStatistics(run, static_cast<int64_t>(input.size()), codedSize);
+        expectStatistics(run.out, static_cast<int64_t>(input.size()), codedSize);
 
         const ProgramRun decode = runProgram({QUORLE_BINARY, dir.path("coded"), dir.path("out")});
         EXPECT_EQ(decode.exitStatus, 0);
@@ -82,7 +166,7 @@ TEST(EncodeCommandLine, EmptyInputGivesAnEmptyCodedFile) {
     const ProgramRun run = encoder({dir.write("empty", {}), dir.path("coded")});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
-    expectStatistics(run, 0, 0);
+    expectStatistics(run.out, 0, 0);
     EXPECT_TRUE(exists(dir.path("coded")));
     EXPECT_EQ(readFileBytes(dir.path("coded")), Bytes{});
 }
@@ -95,7 +179,7 @@ TEST(EncodeCommandLine, PipedInputIsCodedLikeTheFile) {
                                     "' /dev/stdin '" + dir.path("from-pipe") + "'");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
-    expectStatistics(run, static_cast<int64_t>(someText().size()),
+    expectStatistics(run.out, static_cast<int64_t>(someText().size()),
                      static_cast<int64_t>(readFileBytes(dir.path("from-file")).size()));
     EXPECT_EQ(readFileBytes(dir.path("from-pipe")), readFileBytes(dir.path("from-file")));
 }
@@ -174,13 +258,17 @@ TEST(EncodeCommandLine, RefusesToWriteOverItsInput) {
     const std::string input = dir.write("in", someText());
     std::filesystem::create_hard_link(input, dir.path("hard"));
     std::filesystem::create_symlink(input, dir.path("soft"));
-    for (const std::string& output : {input, dir.path("hard"), dir.path("soft")}) {
-        const ProgramRun run = encoder({input, output});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
-        EXPECT_EQ(readFileBytes(input), someText());
+    for (const mode_t mode : {0644U, 0444U}) {
+        ::chmod(input.c_str(), mode);
+        for (const std::string& output : {input, dir.path("hard"), dir.path("soft")}) {
+            const ProgramRun run = encoder({input, output});
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
+            EXPECT_EQ(readFileBytes(input), someText());
+        }
     }
+    EXPECT_EQ(namesIn(dir.path("")), (std::set<std::string>{"in", "hard", "soft"}));
 }
 
 TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
@@ -206,24 +294,6 @@ TEST(EncodeCommandLine, FailedWriteIsNeverSuccess) {
     EXPECT_EQ(run.err, "error : unable to write output file '/dev/full'.\n");
 }
 
-// A file size limit makes the writes fail part way; the half file is removed.
-TEST(EncodeCommandLine, FailedWriteRemovesTheOutputFile) {
-    TempDir dir;
-    Bytes big;
-    for (int i = 0; i < 40; ++i) {
-        const Bytes text = someText();
-        big.insert(big.end(), text.begin(), text.end());
-    }
-    const std::string input = dir.write("in", big);
-    const ProgramRun run =
-        runShell("trap '' XFSZ; ulimit -f 8; exec '" + std::string(QUORLE_ENCODE_BINARY) + "' '" +
-                 input + "' '" + dir.path("coded") + "'");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path("coded") + "'.\n");
-    EXPECT_FALSE(exists(dir.path("coded")));
-}
-
 TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
     TempDir dir;
     const std::string input = dir.write("in", someText());
@@ -234,4 +304,147 @@ TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
     EXPECT_FALSE(exists(dir.path("coded")));
+}
+
+// A file size limit makes the writes fail part way. Whatever each output path
+// named before the run, it names the same bytes after it; no file is created
+// or removed.
+TEST(EncodeCommandLine, FailedRunLeavesTheOutputAsItWas) {
+    TempDir dir;
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string input = dir.write("in", bigText());
+    dir.write("file", old);
+    dir.write("target", old);
+    std::filesystem::create_symlink("target", dir.path("link"));
+    dir.write("hard", old);
+    std::filesystem::create_hard_link(dir.path("hard"), dir.path("other"));
+    const std::set<std::string> names = namesIn(dir.path(""));
+
+    for (const char* output : {"new", "file", "link", "hard"}) {
+        const ProgramRun run = runShell("trap '' XFSZ; ulimit -f 8; exec " + ENCODE + " " +
+                                        quoted(input) + " " + quoted(dir.path(output)));
+        EXPECT_EQ(run.exitStatus, 1) << output;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path(output) + "'.\n");
+    }
+    EXPECT_EQ(namesIn(dir.path("")), names);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link")));
+    for (const char* name : {"file", "target", "hard", "other"}) {
+        EXPECT_EQ(readFileBytes(dir.path(name)), old) << name;
+    }
+}
+
+// The coded file takes the place of the file the output path names: a
+// symbolic link keeps pointing where it did, another hard link keeps the old
+// bytes, and the permissions are those of the file replaced, or of a plain
+// create.
+TEST(EncodeCommandLine, ReplacesTheFileTheOutputNames) {
+    TempDir dir;
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string input = dir.write("in", someText());
+    ASSERT_EQ(encoder({input, dir.path("expected")}).exitStatus, 0);
+    const Bytes expected = readFileBytes(dir.path("expected"));
+    std::filesystem::create_directory(dir.path("sub"));
+    dir.write("sub/target", old);
+    std::filesystem::create_symlink("sub/target", dir.path("link"));
+    dir.write("hard", old);
+    ::chmod(dir.path("hard").c_str(), 0600);
+    std::filesystem::create_hard_link(dir.path("hard"), dir.path("other"));
+
+    const ProgramRun run =
+        runShell("umask 022; for out in link hard new; do " + ENCODE + " " + quoted(input) + " " +
+                 quoted(dir.path("")) + "$out >/dev/null || exit; done");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link")));
+    EXPECT_EQ(readFileBytes(dir.path("sub/target")), expected);
+    EXPECT_EQ(readFileBytes(dir.path("hard")), expected);
+    EXPECT_EQ(permissionsOf(dir.path("hard")), 0600U);
+    EXPECT_EQ(readFileBytes(dir.path("other")), old);
+    EXPECT_EQ(readFileBytes(dir.path("new")), expected);
+    EXPECT_EQ(permissionsOf(dir.path("new")), 0644U);
+    EXPECT_EQ(namesIn(dir.path("")),
+              (std::set<std::string>{"in", "expected", "sub", "link", "hard", "other", "new"}));
+    EXPECT_EQ(namesIn(dir.path("sub")), std::set<std::string>{"target"});
+}
+
+// Stopped by a signal while it waits for more of a piped input, the encoder
+// leaves the output as it was and no temporary file, and the signal shows in
+// its exit status.
+TEST(EncodeCommandLine, SignalLeavesTheOutputAsItWas) {
+    const Bytes old = {'o', 'l', 'd'};
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        TempDir dir;
+        const std::string fifo = dir.path("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string output = dir.write("coded", old);
+        // Open for reading too, this end never blocks and never lets the
+        // encoder see the end of its input.
+        const int feed = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(feed, 0);
+        ASSERT_EQ(::write(feed, "abc", 3), 3);
+        const pid_t pid = startEncoder({fifo, output});
+        ASSERT_GT(pid, 0);
+        // The output is opened before the input is read.
+        EXPECT_TRUE(drained(feed));
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(feed);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "signal " << signal << ", status " << status;
+        EXPECT_EQ(readFileBytes(output), old);
+        EXPECT_EQ(namesIn(dir.path("")), (std::set<std::string>{"coded", "fifo"}));
+    }
+}
+
+// The copy of a piped input fails within its first block under a file size
+// limit; the encoder stops reading there, so the command feeding the pipe is
+// stopped by the closed pipe long before its 64 MiB are through.
+TEST(EncodeCommandLine, PipedInputStopsAtAFailedCopy) {
+    TempDir dir;
+    const ProgramRun run =
+        runShell("{ head -c 67108864 /dev/zero 2>/dev/null; echo $? >" +
+                 quoted(dir.path("feed-status")) + "; } | (trap '' XFSZ; " + "ulimit -f 8; exec " +
+                 ENCODE + " /dev/stdin " + quoted(dir.path("coded")) + ")");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
+    const Bytes feedStatus = readFileBytes(dir.path("feed-status"));
+    EXPECT_NE(std::string(feedStatus.begin(), feedStatus.end()), "0\n");
+    EXPECT_FALSE(exists(dir.path("coded")));
+}
+
+// With the output on the program's own standard output, through a pipe or
+// into a file, the report goes to standard error and the stream holds the
+// coded bytes alone.
+TEST(EncodeCommandLine, OutputOnStandardOutputTakesNoReport) {
+    TempDir dir;
+    const std::string input = dir.write("in", someText());
+    ASSERT_EQ(encoder({input, dir.path("expected")}).exitStatus, 0);
+    const Bytes expected = readFileBytes(dir.path("expected"));
+    for (const char* redirect : {"| cat >", ">"}) {
+        const ProgramRun run = runShell(ENCODE + " " + quoted(input) + " /dev/stdout " + redirect +
+                                        " " + quoted(dir.path("captured")));
+        EXPECT_EQ(run.exitStatus, 0) << redirect;
+        EXPECT_EQ(run.out, "");
+        expectStatistics(run.err, static_cast<int64_t>(someText().size()),
+                         static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(readFileBytes(dir.path("captured")), expected) << redirect;
+    }
+}
+
+// A report, help or version that could not be written is a failure. The
+// coded file is already in place then: only its report was lost.
+TEST(EncodeCommandLine, FailedStandardOutputIsAFailure) {
+    TempDir dir;
+    const std::string input = dir.write("in", someText());
+    ASSERT_EQ(encoder({input, dir.path("expected")}).exitStatus, 0);
+    for (const std::string& args : {std::string("--help"), std::string("--version"),
+                                    quoted(input) + " " + quoted(dir.path("coded"))}) {
+        const ProgramRun run = runShell("exec " + ENCODE + " " + args + " >/dev/full");
+        EXPECT_EQ(run.exitStatus, 1) << args;
+        EXPECT_EQ(run.err, "error : unable to write to standard output.\n") << args;
+    }
+    EXPECT_EQ(readFileBytes(dir.path("coded")), readFileBytes(dir.path("expected")));
 }

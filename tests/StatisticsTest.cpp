@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StatisticsRate, CanBeTakenOverTheInput) {
     testing::internal::CaptureStdout();
-    reportStatistics(2, 1000, 10, 1000);
+    reportStatistics(stdout, 2, 1000, 10, 1000);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "1000 characters input.\n10 characters output.\n0.002 seconds.\n500000 characters "
               "per second.\n");

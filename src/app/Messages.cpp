@@ -54,3 +54,7 @@ int runOrReportOutOfMemory(int (*run)(int argc, char** argv), int argc, char** a
     reportOutOfMemory();
     return 1;
 }
+
+void reportStandardOutputError() {
+    reportLine("error : unable to write to standard output.");
+}

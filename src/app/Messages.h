@@ -21,5 +21,7 @@ void reportOutOfMemory();
 // that cannot be had). What `run` held is freed before the line is written.
 int runOrReportOutOfMemory(int (*run)(int argc, char** argv), int argc, char** argv);
 
+void reportStandardOutputError();
+
 // Writes `line` and a newline to standard error, flushing standard output first.
 void reportLine(const std::string& line);

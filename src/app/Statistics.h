@@ -1,12 +1,14 @@
-// The report of a complete run on standard output.
+// The report of a complete run, on standard output unless a stream is given.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Four lines: bytes in, bytes out (-1 when the output failed), the seconds the
 // decoding took, and the output rate ("?" when no time was measured).
 void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t outputBytes);
 
-// The same four lines with the rate taken over `ratedBytes` instead.
-void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t outputBytes,
-                      int64_t ratedBytes);
+// The same four lines with the rate taken over `ratedBytes` instead, on
+// `stream`.
+void reportStatistics(std::FILE* stream, int32_t elapsedMilliseconds, int64_t inputBytes,
+                      int64_t outputBytes, int64_t ratedBytes);
