@@ -155,6 +155,26 @@ TEST(CommandLine, RefusesToWriteOverItsInput) {
     }
 }
 
+// The output path is a file of its own when quorle starts, and a link to the
+// input from right before quorle opens it: a check of the path made before the
+// open is fooled, and truncating at the open would destroy the input.
+TEST(CommandLine, RefusesItsInputWhenTheOutputPathIsSwitchedBeforeTheOpen) {
+    TempDir dir;
+    const std::string input = dir.write("in.coded", WORKED);
+    const std::string output = dir.write("out", {'o', 'l', 'd'});
+    std::filesystem::create_symlink(input, dir.path("link"));
+    const ProgramRun run = runShell(
+        "QUORLE_SWAP_PATH='" + output + "' QUORLE_SWAP_WITH='" + dir.path("link") +
+        "' LD_PRELOAD='" + QUORLE_SWAP_LIBRARY +
+        "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" exec '" +
+        QUORLE_BINARY + "' '" + input + "' '" + output + "'");
+    ASSERT_TRUE(std::filesystem::is_symlink(output)) << "the path was not switched";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
+    EXPECT_EQ(readFileBytes(input), WORKED);
+}
+
 TEST(CommandLine, FailedWriteIsNeverSuccess) {
     TempDir dir;
     const ProgramRun run = quorle({dir.write("in.coded", WORKED), "/dev/full"});

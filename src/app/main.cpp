@@ -15,6 +15,7 @@
 #include "coded/FileSink.h"
 #include "coded/FileSource.h"
 #include "coded/OutputBuffer.h"
+#include "coded/SameFile.h"
 
 namespace {
 
@@ -27,6 +28,27 @@ constexpr BodyDecoder BODY_DECODER = BodyDecoder::TABLE;
 #else
 constexpr BodyDecoder BODY_DECODER = BodyDecoder::LANES;
 #endif
+
+// Opens the output, refusing it when it is the input. The check is made on the
+// opened descriptor, and only then is the output emptied: a path checked first
+// and opened later can be switched in between (to a link to the input, say),
+// and truncating at the open would then destroy the input.
+std::unique_ptr<FileSink> openOutput(const std::string& path, const FileSource& input) {
+    std::unique_ptr<FileSink> sink = FileSink::open(path);
+    // A read-only input named as the output cannot be opened for writing:
+    // that it is the input still says more than that it cannot be written.
+    const bool sameFile =
+        sink ? isSameFile(sink->descriptor(), input.descriptor()) : input.isSameFileAs(path);
+    if (sameFile) {
+        reportSameFile(path);
+        return nullptr;
+    }
+    if (!sink || !sink->truncate()) {
+        reportOpenOutputError(path);
+        return nullptr;
+    }
+    return sink;
+}
 
 // Flushes and closes the output; reports a failed write, flush or close.
 bool finishOutput(OutputBuffer& output, FileSink& sink, const std::string& path) {
@@ -49,14 +71,9 @@ int main(int argc, char** argv) {
     const std::string outputPath = argv[2];
 
     BitInputFile input(inputPath);
-    // Opening the output truncates it: check first that it is not the input.
-    if (static_cast<FileSource&>(input.source()).isSameFileAs(outputPath)) {
-        reportSameFile(outputPath);
-        return 1;
-    }
-    std::unique_ptr<FileSink> sink = FileSink::create(outputPath);
+    std::unique_ptr<FileSink> sink =
+        openOutput(outputPath, static_cast<FileSource&>(input.source()));
     if (!sink) {
-        reportOpenOutputError(outputPath);
         return 1;
     }
     OutputBuffer output(*sink);
