@@ -50,6 +50,19 @@ std::unique_ptr<FileSink> openOutput(const std::string& path, const FileSource& 
     return sink;
 }
 
+// Decodes the whole input into `output`. A failed write stops the decoding at
+// once: the rest could only be lost, and the sink keeps the failure for the
+// report.
+void decodeInto(BitInputFile& input, OutputBuffer& output) {
+    if (input.isEmpty()) {
+        return;
+    }
+    try {
+        decodeStream(input, output, BODY_DECODER);
+    } catch (const WriteError&) {
+    }
+}
+
 // Flushes and closes the output; reports a failed write, flush or close.
 bool finishOutput(OutputBuffer& output, FileSink& sink, const std::string& path) {
     output.flush();
@@ -81,9 +94,7 @@ int main(int argc, char** argv) {
     const int32_t start = elapsedMilliseconds();
     int64_t inputBytes = 0;
     try {
-        if (!input.isEmpty()) {
-            decodeStream(input, output, BODY_DECODER);
-        }
+        decodeInto(input, output);
         inputBytes = input.byteCount();
     } catch (const DecodeError& error) {
         reportDecodeError(error.code);
