@@ -1,16 +1,15 @@
 #include "app/Statistics.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/NumberFormat.h"
 
 namespace {
 
-void printLine(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+void printLine(std::FILE* stream, const std::string& line) {
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 }  // namespace
@@ -21,14 +20,19 @@ void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t o
 
 void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t outputBytes,
                       int64_t ratedBytes) {
+    reportStatistics(stdout, elapsedMilliseconds, inputBytes, outputBytes, ratedBytes);
+}
+
+void reportStatistics(std::FILE* stream, int32_t elapsedMilliseconds, int64_t inputBytes,
+                      int64_t outputBytes, int64_t ratedBytes) {
     const double seconds = static_cast<double>(elapsedMilliseconds) * 0.001;
-    printLine(std::to_string(inputBytes) + " characters input.");
-    printLine(std::to_string(outputBytes) + " characters output.");
-    printLine(formatDouble(seconds) + " seconds.");
+    printLine(stream, std::to_string(inputBytes) + " characters input.");
+    printLine(stream, std::to_string(outputBytes) + " characters output.");
+    printLine(stream, formatDouble(seconds) + " seconds.");
     if (seconds > 0.0) {
-        printLine(formatDouble(static_cast<double>(ratedBytes) / seconds) +
-                  " characters per second.");
+        printLine(stream, formatDouble(static_cast<double>(ratedBytes) / seconds) +
+                              " characters per second.");
     } else {
-        printLine("? characters per second.");
+        printLine(stream, "? characters per second.");
     }
 }

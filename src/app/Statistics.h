@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Four lines: bytes in, bytes out (-1 when the output failed), the seconds the
 // decoding took, and the output rate ("?" when no time was measured).
@@ -10,3 +11,8 @@ void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t o
 // The same four lines with the rate taken over `ratedBytes` instead.
 void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t outputBytes,
                       int64_t ratedBytes);
+
+// The same four lines on `stream`: standard error when the output is
+// standard output itself, where the report would be mixed into the data.
+void reportStatistics(std::FILE* stream, int32_t elapsedMilliseconds, int64_t inputBytes,
+                      int64_t outputBytes, int64_t ratedBytes);

@@ -3,6 +3,10 @@
 // The output keeps every byte decoded before an error: a damaged file gives
 // back as much as can be had from it. A run that could not write all of its
 // output never ends with status 0.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -63,6 +67,17 @@ void decodeInto(BitInputFile& input, OutputBuffer& output) {
     }
 }
 
+// Where the report goes: standard error when the output is standard output
+// itself (/dev/stdout, or the same pipe, file or terminal), where the report
+// would be mixed into the decoded bytes; standard output otherwise. A device
+// that keeps nothing written to it, such as /dev/null, mixes nothing.
+std::FILE* reportStream(const FileSink& sink) {
+    struct stat info {};
+    const bool keepsData =
+        ::fstat(STDOUT_FILENO, &info) == 0 && (!S_ISCHR(info.st_mode) || ::isatty(STDOUT_FILENO));
+    return keepsData && isSameFile(sink.descriptor(), STDOUT_FILENO) ? stderr : stdout;
+}
+
 // Flushes and closes the output; reports a failed write, flush or close.
 bool finishOutput(OutputBuffer& output, FileSink& sink, const std::string& path) {
     output.flush();
@@ -109,6 +124,8 @@ int main(int argc, char** argv) {
     const int64_t outputBytes = sink->failed() ? -1 : output.bytesWritten();
     const int32_t elapsed = elapsedMilliseconds() - start;
 
-    reportStatistics(elapsed, inputBytes, outputBytes);
-    return finishOutput(output, *sink, outputPath) ? 0 : 1;
+    reportStatistics(reportStream(*sink), elapsed, inputBytes, outputBytes, outputBytes);
+    const bool written = finishOutput(output, *sink, outputPath);
+    const bool reported = closeStandardOutput();
+    return written && reported ? 0 : 1;
 }
