@@ -3,8 +3,6 @@
 //
 // A run either ends with status 0 and a whole coded file, or with one error
 // line and status 1; a failed run leaves a regular output file as it was.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -89,16 +87,6 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
     return true;
 }
 
-// A report, help or version that was lost is a failed run, even though the
-// coded file, if any, is whole and in place by then.
-int finishStandardOutput() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && ::close(STDOUT_FILENO) == 0) {
-        return 0;
-    }
-    reportStandardOutputError();
-    return 1;
-}
-
 }  // namespace
 
 // The whole run; main() adds the report of an allocation that failed.
@@ -110,11 +98,11 @@ static int run(int argc, char** argv) {
     }
     if (arguments.help) {
         printEncodeHelp();
-        return finishStandardOutput();
+        return closeStandardOutput() ? 0 : 1;
     }
     if (arguments.version) {
         printEncodeVersion();
-        return finishStandardOutput();
+        return closeStandardOutput() ? 0 : 1;
     }
     const std::string& inputPath = arguments.paths[0];
     const std::string& outputPath = arguments.paths[1];
@@ -153,7 +141,7 @@ static int run(int argc, char** argv) {
         return 0;
     }
     reportStatistics(stdout, elapsed, summary.inputBytes, summary.outputBytes, summary.inputBytes);
-    return finishStandardOutput();
+    return closeStandardOutput() ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -52,11 +52,11 @@ static int run(int argc, char** argv) {
     const std::string argument = argc == 2 ? argv[1] : "";
     if (argument == "--help") {
         std::puts(USAGE);
-        return 0;
+        return closeStandardOutput() ? 0 : 1;
     }
     if (argument == "--version") {
         std::printf("quorle-list %s\n", QUORLE_VERSION);
-        return 0;
+        return closeStandardOutput() ? 0 : 1;
     }
     if (argc != 2) {
         reportLine(USAGE);
@@ -71,11 +71,7 @@ static int run(int argc, char** argv) {
         reportReadError(argument);
         return 1;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        reportLine("error : unable to write to standard output.");
-        return 1;
-    }
-    return 0;
+    return closeStandardOutput() ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

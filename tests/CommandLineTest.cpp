@@ -31,8 +31,16 @@ std::string statisticsPattern(int64_t in, int64_t out) {
            "second\\.\n";
 }
 
+void expectStatistics(const std::string& text, int64_t in, int64_t out) {
+    EXPECT_TRUE(std::regex_match(text, std::regex(statisticsPattern(in, out)))) << text;
+}
+
 void expectStatistics(const ProgramRun& run, int64_t in, int64_t out) {
-    EXPECT_TRUE(std::regex_match(run.out, std::regex(statisticsPattern(in, out)))) << run.out;
+    expectStatistics(run.out, in, out);
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
 }
 
 bool exists(const std::string& path) {
@@ -155,12 +163,64 @@ TEST(CommandLine, RefusesToWriteOverItsInput) {
     }
 }
 
+// The output path is a file of its own when quorle starts, and a link to the
+// input from right before quorle opens it: a check of the path made before the
+// open is fooled, and truncating at the open would destroy the input.
+TEST(CommandLine, RefusesItsInputWhenTheOutputPathIsSwitchedBeforeTheOpen) {
+    TempDir dir;
+    const std::string input = dir.write("in.coded", WORKED);
+    const std::string output = dir.write("out", {'o', 'l', 'd'});
+    std::filesystem::create_symlink(input, dir.path("link"));
+    const ProgramRun run = runShell(
+        "QUORLE_SWAP_PATH='" + output + "' QUORLE_SWAP_WITH='" + dir.path("link") +
+        "' LD_PRELOAD='" + QUORLE_SWAP_LIBRARY +
+        "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" exec '" +
+        QUORLE_BINARY + "' '" + input + "' '" + output + "'");
+    ASSERT_TRUE(std::filesystem::is_symlink(output)) << "the path was not switched";
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
+    EXPECT_EQ(readFileBytes(input), WORKED);
+}
+
 TEST(CommandLine, FailedWriteIsNeverSuccess) {
     TempDir dir;
     const ProgramRun run = quorle({dir.write("in.coded", WORKED), "/dev/full"});
     EXPECT_EQ(run.exitStatus, 1);
     expectStatistics(run, 12, -1);
     EXPECT_EQ(run.err, "error : unable to write output file '/dev/full'.\n");
+}
+
+TEST(CommandLine, FailedStandardOutputIsNeverSuccess) {
+    TempDir dir;
+    const ProgramRun run =
+        runShell(quoted(QUORLE_BINARY) + " " + quoted(dir.write("in.coded", WORKED)) + " " +
+                 quoted(dir.path("out")) + " >/dev/full");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "error : unable to write to standard output.\n");
+    EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
+}
+
+// Standard output holds the decoded bytes alone, be it a file or a pipe, when
+// the output is standard output itself; the report goes to standard error.
+TEST(CommandLine, ReportStaysOutOfAnOutputOnStandardOutput) {
+    TempDir dir;
+    const std::string input = dir.write("in.coded", WORKED);
+    for (const std::string output : {"/dev/stdout", "/dev/fd/1"}) {
+        const ProgramRun toFile = quorle({input, output});
+        const ProgramRun toPipe =
+            runShell(quoted(QUORLE_BINARY) + " " + quoted(input) + " " + output + " | cat");
+        for (const ProgramRun& run : {toFile, toPipe}) {
+            EXPECT_EQ(run.exitStatus, 0) << output;
+            EXPECT_EQ(run.out, "ab") << output;
+            expectStatistics(run.err, 12, 2);
+        }
+    }
+    // /dev/null keeps nothing that the report could spoil: it goes there as before.
+    const ProgramRun toNull =
+        runShell(quoted(QUORLE_BINARY) + " " + quoted(input) + " /dev/null >/dev/null");
+    EXPECT_EQ(toNull.exitStatus, 0);
+    EXPECT_EQ(toNull.err, "");
 }
 
 TEST(CommandLine, FailedWriteAfterADecodeErrorComesSecond) {
@@ -179,11 +239,14 @@ TEST(CommandLine, PipesOnBothSides) {
     Bytes padded = WORKED;
     padded.insert(padded.end(), 5000, 0xEE);  // never decoded, still counted
     const std::string input = dir.write("in.coded", padded);
+    // A pipeline's status is its last command's: quorle's is kept in a file.
     const ProgramRun run =
-        runShell("cat '" + input + "' | '" + QUORLE_BINARY + "' /dev/stdin /dev/fd/3 3>&1 >'" +
-                 dir.path("stats") + "' | cat >'" + dir.path("out") + "'; exit $?");
+        runShell("cat " + quoted(input) + " | { " + quoted(QUORLE_BINARY) +
+                 " /dev/stdin /dev/fd/3 3>&1 >" + quoted(dir.path("stats")) + "; echo $? >" +
+                 quoted(dir.path("status")) + "; } | cat >" + quoted(dir.path("out")));
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFileBytes(dir.path("status")), (Bytes{'0', '\n'}));
     ProgramRun stats;
     const Bytes printed = readFileBytes(dir.path("stats"));
     stats.out.assign(printed.begin(), printed.end());

@@ -129,3 +129,28 @@ TEST(DecodeStream, AFailedReadIsNeverTakenForMoreData) {
     }
     EXPECT_EQ(sink.data, (Bytes{'a', 'b', 'b', 'a', 'a', 'a'}));
 }
+
+// Decoding to a full disk: the first block of output fails, and so would every
+// later one. The decoder must stop there, whichever way it decodes the body,
+// and not go on through 8 MiB of output.
+TEST(DecodeStream, StopsAtTheFirstFailedWrite) {
+    // Takes nothing and counts what it is handed.
+    class FullSink final : public ByteSink {
+      public:
+        void write(const uint8_t*, size_t) override { ++writes; }
+        bool failed() const override { return writes > 0; }
+        int writes = 0;
+    };
+    // 'a' on code 0 and the end of data on code 1: each zero byte of the body is eight 'a's.
+    Bytes coded{0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 'a', 0x01};
+    coded.insert(coded.end(), 1024 * 1024, 0x00);
+    coded.push_back(0x80);  // the end code
+    for (const BodyDecoder decoder :
+         {BodyDecoder::LANES, BodyDecoder::TABLE, BodyDecoder::TREE_WALK}) {
+        FullSink sink;
+        BitInputFile input(std::make_unique<MemorySource>(coded));
+        OutputBuffer output(sink, 64 * 1024);
+        EXPECT_THROW(decodeStream(input, output, decoder), WriteError);
+        EXPECT_EQ(sink.writes, 1) << static_cast<int>(decoder);
+    }
+}

@@ -147,8 +147,10 @@ TEST(ListProgram, InputThatCannotBeOpened) {
 TEST(ListProgram, FailedWriteIsNeverSuccess) {
     TempDir dir;
     const std::string input = dir.write("in.coded", WORKED);
-    const ProgramRun run =
-        runShell(std::string("'") + QUORLE_LIST_BINARY + "' '" + input + "' >/dev/full");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "error : unable to write to standard output.\n");
+    for (const std::string& argument : {input, std::string("--help"), std::string("--version")}) {
+        const ProgramRun run =
+            runShell(std::string("'") + QUORLE_LIST_BINARY + "' '" + argument + "' >/dev/full");
+        EXPECT_EQ(run.exitStatus, 1) << argument;
+        EXPECT_EQ(run.err, "error : unable to write to standard output.\n") << argument;
+    }
 }

@@ -1,5 +1,7 @@
 #include "app/Messages.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -9,6 +11,23 @@ void reportLine(const std::string& line) {
     std::fputs(line.c_str(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+void reportStandardOutputError() {
+    reportLine("error : unable to write to standard output.");
+}
+
+// A write error can show only when the buffer is flushed, and on some file
+// systems only when the file is closed. Only the descriptor is closed: the
+// stream stays, so that the messages after this can still flush it, harmlessly.
+bool closeStandardOutput() {
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const bool closed = ::close(STDOUT_FILENO) == 0;
+    if (written && closed) {
+        return true;
+    }
+    reportStandardOutputError();
+    return false;
 }
 
 void reportUsage() {
@@ -53,8 +72,4 @@ int runOrReportOutOfMemory(int (*run)(int argc, char** argv), int argc, char** a
     }
     reportOutOfMemory();
     return 1;
-}
-
-void reportStandardOutputError() {
-    reportLine("error : unable to write to standard output.");
 }

@@ -21,7 +21,13 @@ void reportOutOfMemory();
 // that cannot be had). What `run` held is freed before the line is written.
 int runOrReportOutOfMemory(int (*run)(int argc, char** argv), int argc, char** argv);
 
-void reportStandardOutputError();
-
 // Writes `line` and a newline to standard error, flushing standard output first.
 void reportLine(const std::string& line);
+
+// Standard output is checked at the end of a run: a report or a listing that
+// could not be written is a failure like any other.
+// "error : unable to write to standard output."
+void reportStandardOutputError();
+// Flushes and closes standard output; false, after the line above, when a
+// write, the flush or the close failed.
+bool closeStandardOutput();

@@ -1,6 +1,5 @@
 #include "app/Statistics.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/NumberFormat.h"

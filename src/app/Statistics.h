@@ -9,6 +9,7 @@
 void reportStatistics(int32_t elapsedMilliseconds, int64_t inputBytes, int64_t outputBytes);
 
 // The same four lines with the rate taken over `ratedBytes` instead, on
-// `stream`.
+// `stream`: standard error when the output is standard output itself, where
+// the report would be mixed into the data.
 void reportStatistics(std::FILE* stream, int32_t elapsedMilliseconds, int64_t inputBytes,
                       int64_t outputBytes, int64_t ratedBytes);

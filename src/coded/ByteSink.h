@@ -1,10 +1,14 @@
 // Where decoded bytes go. A sink that fails stays failed and ignores further
-// writes: the run goes on and the failure is reported once, at the end.
+// writes; the failure is reported once, at the end of the run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Thrown by the decoder's OutputBuffer once its sink has failed: decoding stops
+// at the first failed write instead of running on for output that is lost.
+struct WriteError {};
 
 class ByteSink {
   public:

@@ -8,8 +8,10 @@
 
 class FileSink final : public ByteSink {
   public:
-    // Creates or truncates `path`; null when it cannot be opened for writing.
-    static std::unique_ptr<FileSink> create(const std::string& path);
+    // Opens `path` for writing, creating it when missing but keeping its bytes:
+    // null when it cannot be opened. Whether it may be emptied is checked on the
+    // open descriptor, then truncate() empties it.
+    static std::unique_ptr<FileSink> open(const std::string& path);
 
     explicit FileSink(int fd) : fd(fd) {}
     ~FileSink() override;
@@ -18,6 +20,12 @@ class FileSink final : public ByteSink {
 
     void write(const uint8_t* bytes, size_t count) override;
     bool failed() const override { return writeFailed; }
+
+    int descriptor() const { return fd; }
+
+    // Empties a regular file; a pipe or a device has nothing to empty. False
+    // when the file could not be emptied.
+    bool truncate();
 
     // Closes the file; false when the close, or any write before it, failed.
     bool close();

@@ -21,7 +21,11 @@ class FileSource final : public ByteSource {
     size_t read(uint8_t* destination, size_t capacity) override;
     std::optional<int64_t> size() const override { return knownSize; }
 
-    // Whether `path` names this very file (same device and inode).
+    int descriptor() const { return fd; }
+
+    // Whether `path` names this very file (same device and inode). The path
+    // can be switched right after: a check that guards an open compares the
+    // opened descriptor instead (isSameFile).
     bool isSameFileAs(const std::string& path) const;
 
   private:

@@ -16,11 +16,22 @@ void OutputBuffer::flush() {
     }
 }
 
+void OutputBuffer::makeRoom() {
+    flush();
+    stopIfFailed();
+}
+
+void OutputBuffer::stopIfFailed() const {
+    if (target.failed()) {
+        throw WriteError{};
+    }
+}
+
 void OutputBuffer::reserve(size_t count) {
     if (buffer.size() - used >= count) {
         return;
     }
-    flush();
+    makeRoom();
     if (buffer.size() < count) {
         buffer.resize(count);
     }
@@ -32,7 +43,8 @@ void OutputBuffer::write(const uint8_t* bytes, size_t count) {
         used += count;
         return;
     }
-    flush();
+    makeRoom();
     target.write(bytes, count);
     flushed += static_cast<int64_t>(count);
+    stopIfFailed();
 }

@@ -16,16 +16,20 @@ class OutputBuffer {
 
     void put(uint8_t byte) {
         if (used == buffer.size()) {
-            flush();
+            makeRoom();
         }
         buffer[used++] = byte;
     }
 
-    // Hands everything buffered to the sink.
+    // Hands everything buffered to the sink. Never throws: the caller asks the
+    // sink whether it failed.
     void flush();
 
     // Puts `count` bytes after those buffered: a run too long for the free
     // room goes to the sink as it is, with no copy.
+    //
+    // put(), write() and reserve() throw WriteError once a write to the sink
+    // has failed.
     void write(const uint8_t* bytes, size_t count);
 
     // Direct writing, for decoders that store several bytes at a time: the
@@ -44,6 +48,10 @@ class OutputBuffer {
     ByteSink& sink() { return target; }
 
   private:
+    // Flushes for room during decoding; throws WriteError if the sink failed.
+    void makeRoom();
+    void stopIfFailed() const;
+
     ByteSink& target;
     std::vector<uint8_t> buffer;
     size_t used = 0;

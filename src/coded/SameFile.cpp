@@ -1,0 +1,10 @@
+#include "coded/SameFile.h"
+
+#include <sys/stat.h>
+
+bool isSameFile(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
