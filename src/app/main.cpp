@@ -24,16 +24,6 @@
 
 namespace {
 
-// The benchmark build also makes the program with the plain tree walk and
-// the one with a single lane, to compare against.
-#if defined(QUORLE_TREE_WALK)
-constexpr BodyDecoder BODY_DECODER = BodyDecoder::TREE_WALK;
-#elif defined(QUORLE_SINGLE_LANE)
-constexpr BodyDecoder BODY_DECODER = BodyDecoder::TABLE;
-#else
-constexpr BodyDecoder BODY_DECODER = BodyDecoder::LANES;
-#endif
-
 // Opens the output, refusing it when it is the input. The check is made on the
 // opened descriptor, and only then is the output emptied: a path checked first
 // and opened later can be switched in between (to a link to the input, say),
@@ -63,7 +53,7 @@ void decodeInto(BitInputFile& input, OutputBuffer& output) {
         return;
     }
     try {
-        decodeStream(input, output, BODY_DECODER);
+        decodeStream(input, output, BodyDecoder::LANES);
     } catch (const WriteError&) {
     }
 }
