@@ -19,6 +19,9 @@
 
 namespace {
 
+// A small output buffer, so that decoded runs cross many flushes.
+constexpr size_t OUTPUT_CAPACITY = 512;
+
 [[noreturn]] void fail(const char* what, int wide) {
     std::fprintf(stderr, "round trip (%s): %s\n", wide ? "wide" : "narrow", what);
     std::abort();
@@ -40,7 +43,7 @@ void roundTrip(std::span<const uint8_t> input, int wide) {
     VectorSink sink;
     try {
         BitInputFile coding(std::make_unique<MemorySource>(coded));
-        OutputBuffer output(sink);
+        OutputBuffer output(sink, OUTPUT_CAPACITY);
         if (!coding.isEmpty()) {
             decodeStream(coding, output);
         }
