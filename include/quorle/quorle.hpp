@@ -75,9 +75,11 @@ class Error : public std::runtime_error {
                 return "quorle: invalid argument";
             case QUORLE_INPUT_CHANGED:
                 return "quorle: the input changed between the passes";
-            default:
-                return "quorle: unexpected status " + std::to_string(static_cast<int>(status));
+            case QUORLE_OK:
+            case QUORLE_NEED_INPUT:
+                break;
         }
+        return "quorle: unexpected status " + std::to_string(static_cast<int>(status));
     }
 
     quorle_status failedStatus;
