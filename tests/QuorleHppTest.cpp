@@ -1,5 +1,5 @@
 // The C++ header over the C interface: readHeader, forEachCode and encode,
-// with their errors. (The decoding part is tested where the decoder is.)
+// with their errors. (Its decoding is tested in QuorleHppDecodeTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstddef>
