@@ -1,6 +1,5 @@
 #include "list/ListingFormat.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "coded/LeafList.h"
@@ -38,16 +37,6 @@ std::string column(const std::string& text, size_t width) {
 }
 
 }  // namespace
-
-TreeShape shapeOf(const CodedHeader& header, int32_t leafCount) {
-    TreeShape shape;
-    shape.leafCount = leafCount;
-    for (int32_t k = 0; k < leafCount; ++k) {
-        shape.deepestCode = std::max(shape.deepestCode, header.leaves[k].length);
-        shape.hasEndLeaf = shape.hasEndLeaf || header.leaves[k].symbol == END_SYMBOL;
-    }
-    return shape;
-}
 
 std::string formatSummary(const CodedHeader& header, const TreeShape& shape) {
     return line("flags", hex(header.flags, 2) + flagNames(header.flags)) +

@@ -14,17 +14,7 @@
 #include <string>
 
 #include "coded/CodedHeader.h"
-
-// What the rebuilt tree holds, beyond the header's own fields.
-struct TreeShape {
-    int32_t leafCount = 0;    // leaves in the tree
-    int32_t deepestCode = 0;  // the longest code's length
-    bool hasEndLeaf = false;  // whether the end-of-data leaf is among the leaves
-};
-
-// The leaves a tree rebuilt from `header` holds: the first `leafCount` entries
-// of its leaf list.
-TreeShape shapeOf(const CodedHeader& header, int32_t leafCount);
+#include "tree/TreeShape.h"
 
 // The summary lines and the blank line after them.
 std::string formatSummary(const CodedHeader& header, const TreeShape& shape);

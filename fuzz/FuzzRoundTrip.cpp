@@ -1,0 +1,66 @@
+// Codes arbitrary bytes with quorle_encode, as bytes and as 16-bit symbols,
+// and decodes each coded file back with the decoder: the bytes must come back
+// whole, within the encoder's bound. Any difference, crash or sanitizer
+// report is a bug.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "coded/BitInputFile.h"
+#include "coded/ByteSink.h"
+#include "coded/DecodeError.h"
+#include "coded/DecodeStream.h"
+#include "coded/OutputBuffer.h"
+#include "quorle/quorle.h"
+
+namespace {
+
+// A small output buffer, so that decoded runs cross many flushes.
+constexpr size_t OUTPUT_CAPACITY = 512;
+
+[[noreturn]] void fail(const char* what, int wide) {
+    std::fprintf(stderr, "round trip (%s): %s\n", wide ? "wide" : "narrow", what);
+    std::abort();
+}
+
+void roundTrip(std::span<const uint8_t> input, int wide) {
+    const size_t bound = quorle_encode_bound(input.size(), wide);
+    std::vector<uint8_t> coded(bound);
+    size_t written = 0;
+    if (quorle_encode(coded.data(), coded.size(), input.data(), input.size(), wide, &written) !=
+        QUORLE_OK) {
+        fail("the encoder failed within its bound", wide);
+    }
+    if (written > bound || (written == 0) != input.empty()) {
+        fail("the coded size is wrong", wide);
+    }
+    coded.resize(written);
+
+    VectorSink sink;
+    try {
+        BitInputFile coding(std::make_unique<MemorySource>(coded));
+        OutputBuffer output(sink, OUTPUT_CAPACITY);
+        if (!coding.isEmpty()) {
+            decodeStream(coding, output);
+        }
+        output.flush();
+    } catch (const DecodeError&) {
+        fail("the coded file does not decode", wide);
+    }
+    if (!std::equal(sink.data.begin(), sink.data.end(), input.begin(), input.end())) {
+        fail("the bytes decoded differ from the input", wide);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> input(data, size);
+    roundTrip(input, 0);
+    roundTrip(input, 1);
+    return 0;
+}

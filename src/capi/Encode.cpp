@@ -1,0 +1,198 @@
+// Encoding through the C interface: the encoder's two passes over a buffer or
+// over read and rewind callbacks, into the caller's buffer or a write callback.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "capi/CallGuard.h"
+#include "capi/HeaderSize.h"
+#include "coded/ByteSink.h"
+#include "encode/EncodeStream.h"
+#include "encode/TwoPassSource.h"
+#include "quorle/quorle.h"
+
+namespace {
+
+using quorle::detail::callGuarded;
+
+// Thrown by the buffer sink when the coded bytes do not fit.
+struct OutputFull {};
+
+// The caller's buffer as a sink; stops the encoding as soon as it is full.
+class BufferSink final : public ByteSink {
+  public:
+    BufferSink(void* dst, size_t capacity) : dst(static_cast<uint8_t*>(dst)), capacity(capacity) {}
+
+    void write(const uint8_t* bytes, size_t count) override {
+        if (count > capacity - used) {
+            throw OutputFull{};
+        }
+        if (count > 0) {
+            std::memcpy(dst + used, bytes, count);
+        }
+        used += count;
+    }
+    bool failed() const override { return false; }
+
+  private:
+    uint8_t* dst;
+    size_t capacity;
+    size_t used = 0;
+};
+
+// A write callback as a sink; stops the encoding at the first failed write.
+class WriteCallbackSink final : public ByteSink {
+  public:
+    WriteCallbackSink(quorle_write_fn write, void* context) : writeFn(write), context(context) {}
+
+    void write(const uint8_t* bytes, size_t count) override {
+        if (writeFn(context, bytes, count) != 0) {
+            throw quorle::detail::WriteFailed{};
+        }
+        written += count;
+    }
+    bool failed() const override { return false; }
+
+    uint64_t written = 0;  // bytes the callback took
+
+  private:
+    quorle_write_fn writeFn;
+    void* context;
+};
+
+// An input read twice through callbacks. A read may give fewer bytes than
+// asked; blocks are filled up to the end of a pass, as the encoder expects.
+class CallbackTwoPassSource final : public TwoPassSource {
+  public:
+    CallbackTwoPassSource(quorle_read_fn read, quorle_rewind_fn rewind, void* context)
+        : readFn(read), rewindFn(rewind), context(context) {}
+
+    std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override {
+        size_t filled = 0;
+        while (filled < buffer.size() && !passEnded) {
+            const size_t room = buffer.size() - filled;
+            const size_t count = quorle::detail::checkedReadCount(
+                readFn(context, buffer.data() + filled, room), room);
+            passEnded = count == 0;
+            filled += count;
+        }
+        if (firstPass) {
+            firstPassBytes += filled;
+        }
+        return buffer.first(filled);
+    }
+
+    void rewind() override {
+        if (rewindFn(context) != 0) {
+            throw ReadError{};
+        }
+        firstPass = false;
+        passEnded = false;
+    }
+
+    uint64_t firstPassBytes = 0;  // bytes counted by the first pass
+
+  private:
+    quorle_read_fn readFn;
+    quorle_rewind_fn rewindFn;
+    void* context;
+    bool firstPass = true;
+    bool passEnded = false;
+};
+
+// a + b, or UINT64_MAX when it does not fit.
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A Huffman code is optimal, so the body takes no more bits than a code of
+// fixed length for the same leaves would: every symbol and the end-of-data
+// code at ceil(log2(leaves)) bits, 9 for bytes and 17 for 16-bit symbols. The
+// header is counted at its widest for as many entries as the input can have
+// distinct symbols, and the last byte's padding is rounded up with the rest.
+size_t quorle_encode_bound(size_t size, int wide) {
+    if (size == 0) {
+        return 0;
+    }
+    const bool isWide = wide != 0;
+    const uint64_t symbols = isWide ? size / 2 : size;
+    const uint64_t entries =
+        std::max<uint64_t>(1, std::min(symbols, quorle::detail::maxSymbolCount(isWide)));
+    const auto codeBits =
+        static_cast<uint64_t>(std::bit_width(entries));  // ceil(log2(entries + 1))
+    const uint64_t bodyBits = saturatingMultiply(saturatingAdd(symbols, 1), codeBits);
+    const uint64_t headerBits = quorle::detail::largestHeaderBytes(isWide, entries) * 8;
+    const uint64_t bits = saturatingAdd(bodyBits, headerBits);
+    if (bits == UINT64_MAX) {
+        return SIZE_MAX;  // a sum that overflowed, or one too close to it to matter
+    }
+    const uint64_t bound = (bits + 7) / 8;
+    return bound > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bound);
+}
+
+quorle_status quorle_encode(void* dst, size_t capacity, const void* src, size_t size, int wide,
+                            size_t* written) {
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if ((dst == nullptr && capacity > 0) || (src == nullptr && size > 0) || written == nullptr) {
+        return QUORLE_INVALID_ARGUMENT;
+    }
+    return callGuarded(nullptr, [&] {
+        MemoryTwoPassSource input({static_cast<const uint8_t*>(src), size});
+        BufferSink output(dst, capacity);
+        try {
+            const EncodeSummary summary = encodeStream(input, wide != 0, output);
+            *written = static_cast<size_t>(summary.outputBytes);
+        } catch (const OutputFull&) {
+            return QUORLE_NEED_OUTPUT;
+        }
+        return QUORLE_OK;
+    });
+}
+
+quorle_status quorle_encode_callbacks(quorle_read_fn read, quorle_rewind_fn rewind,
+                                      void* read_context, int wide, quorle_write_fn write,
+                                      void* write_context, uint64_t* input_bytes,
+                                      uint64_t* output_bytes) {
+    if (input_bytes != nullptr) {
+        *input_bytes = 0;
+    }
+    if (output_bytes != nullptr) {
+        *output_bytes = 0;
+    }
+    if (read == nullptr || rewind == nullptr || write == nullptr) {
+        return QUORLE_INVALID_ARGUMENT;
+    }
+    CallbackTwoPassSource input(read, rewind, read_context);
+    WriteCallbackSink output(write, write_context);
+    const quorle_status status = callGuarded(nullptr, [&] {
+        try {
+            encodeStream(input, wide != 0, output);
+        } catch (const InputChanged&) {
+            return QUORLE_INPUT_CHANGED;
+        }
+        return QUORLE_OK;
+    });
+    if (input_bytes != nullptr) {
+        *input_bytes = input.firstPassBytes;
+    }
+    if (output_bytes != nullptr) {
+        *output_bytes = output.written;
+    }
+    return status;
+}
+
+}  // extern "C"

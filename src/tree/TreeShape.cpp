@@ -1,0 +1,13 @@
+#include "tree/TreeShape.h"
+
+#include <algorithm>
+
+TreeShape shapeOf(const CodedHeader& header, int32_t leafCount) {
+    TreeShape shape;
+    shape.leafCount = leafCount;
+    for (int32_t k = 0; k < leafCount; ++k) {
+        shape.deepestCode = std::max(shape.deepestCode, header.leaves[k].length);
+        shape.hasEndLeaf = shape.hasEndLeaf || header.leaves[k].symbol == END_SYMBOL;
+    }
+    return shape;
+}

@@ -1,0 +1,103 @@
+// The C++ header's decoding: quorle::decode and quorle::Decoder, each
+// compared with the decoder run in memory on the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorle/quorle.hpp"
+#include "support/DecodeBytes.h"
+
+namespace {
+
+std::vector<std::byte> asBytes(const std::vector<uint8_t>& in) {
+    std::vector<std::byte> out;
+    for (uint8_t b : in) {
+        out.push_back(static_cast<std::byte>(b));
+    }
+    return out;
+}
+
+std::vector<uint8_t> asUnsigned(std::span<const std::byte> in) {
+    std::vector<uint8_t> out;
+    for (std::byte b : in) {
+        out.push_back(static_cast<uint8_t>(b));
+    }
+    return out;
+}
+
+std::vector<std::byte> codedText(const std::string& text, bool wide) {
+    const std::vector<uint8_t> plain(text.begin(), text.end());
+    return quorle::encode(asBytes(plain), wide);
+}
+
+// A coded file, a copy cut inside its body, and one cut inside its header.
+std::vector<std::vector<std::byte>> files() {
+    const std::vector<std::byte> whole = codedText("a text to code, and to cut", false);
+    const std::vector<std::byte> wide = codedText("an odd-length text, wide", true);
+    return {whole, wide, {whole.begin(), whole.end() - 3}, {whole.begin(), whole.begin() + 5}, {}};
+}
+
+void expectAsInMemory(const std::vector<std::byte>& file, const std::vector<uint8_t>& bytes,
+                      std::optional<int> error) {
+    const DecodeResult reference = decodeBytes(asUnsigned(file));
+    EXPECT_EQ(bytes, reference.output);
+    EXPECT_EQ(error, reference.error);
+}
+
+}  // namespace
+
+TEST(QuorleHppDecode, WholeBuffers) {
+    for (const auto& file : files()) {
+        const quorle::Decoded decoded = quorle::decode(file);
+        expectAsInMemory(file, asUnsigned(decoded.bytes), decoded.error);
+        EXPECT_LE(decoded.consumed, file.size());
+        if (!decoded.error) {
+            EXPECT_EQ(decoded.consumed, file.size());
+        }
+    }
+}
+
+TEST(QuorleHppDecode, ReusedDecoder) {
+    quorle::Decoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& file : files()) {
+            const quorle::Decoded decoded = decoder.decode(file);
+            expectAsInMemory(file, asUnsigned(decoded.bytes), decoded.error);
+        }
+    }
+    quorle::Decoder moved = std::move(decoder);
+    std::vector<std::byte> room(1);
+    const quorle::Result result = moved.decode(room, files()[0]);
+    EXPECT_EQ(result.status, QUORLE_NEED_OUTPUT);
+    EXPECT_EQ(result.written, 1u);
+}
+
+TEST(QuorleHppDecode, StreamingOneByteAtATime) {
+    for (const auto& file : files()) {
+        quorle::Decoder decoder;
+        std::vector<uint8_t> bytes;
+        std::span<const std::byte> in(file);
+        quorle::Result step;
+        for (;;) {
+            std::byte out[1];
+            const std::span<const std::byte> chunk = in.first(std::min<size_t>(1, in.size()));
+            step = decoder.run(out, chunk, chunk.size() == in.size());
+            in = in.subspan(step.consumed);
+            if (step.written > 0) {
+                bytes.push_back(static_cast<uint8_t>(out[0]));
+            }
+            if (step.status != QUORLE_NEED_INPUT && step.status != QUORLE_NEED_OUTPUT) {
+                break;
+            }
+        }
+        EXPECT_TRUE(step.status == QUORLE_OK || step.status == QUORLE_ERROR);
+        EXPECT_EQ(step.error, decoder.error());
+        expectAsInMemory(file, bytes, step.error);
+    }
+}

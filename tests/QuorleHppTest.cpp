@@ -1,0 +1,106 @@
+// The C++ header over the C interface: readHeader, forEachCode and encode,
+// with their errors. (Its decoding is tested in QuorleHppDecodeTest.cpp.)
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorle/quorle.hpp"
+#include "support/DecodeBytes.h"
+
+namespace {
+
+std::vector<std::byte> bytes(std::initializer_list<int> values) {
+    std::vector<std::byte> out;
+    for (int value : values) {
+        out.push_back(static_cast<std::byte>(value));
+    }
+    return out;
+}
+
+// 'a' on 0, 'b' on 10, the end-of-data leaf on 11.
+const std::vector<std::byte> WORKED_HEADER =
+    bytes({0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02});
+
+std::vector<uint8_t> asUnsigned(const std::vector<std::byte>& in) {
+    std::vector<uint8_t> out;
+    for (std::byte b : in) {
+        out.push_back(static_cast<uint8_t>(b));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(QuorleHpp, ReadHeader) {
+    const quorle::Header header = quorle::readHeader(WORKED_HEADER);
+    EXPECT_EQ(header.symbol_count, 2u);
+    EXPECT_EQ(header.leaf_count, 3u);
+    EXPECT_EQ(header.end_in_tree, 1);
+}
+
+TEST(QuorleHpp, DamagedHeaderThrowsItsCode) {
+    const std::vector<std::byte> cut(WORKED_HEADER.begin(), WORKED_HEADER.end() - 1);
+    for (const auto& [file, code] :
+         {std::pair{cut, QUORLE_ERROR_INPUT_EXHAUSTED},
+          std::pair{bytes({0x00, 0x01, 0x80, 0x00, 0x00, 0x00}), QUORLE_ERROR_NO_SUCH_CODE}}) {
+        try {
+            quorle::readHeader(file);
+            ADD_FAILURE() << "no exception for code " << code;
+        } catch (const quorle::Error& error) {
+            EXPECT_EQ(error.status(), QUORLE_ERROR);
+            EXPECT_EQ(error.code(), code);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("quorle: ") + quorle_error_string(code));
+        }
+        EXPECT_THROW(quorle::forEachCode(file, [](int32_t, int32_t, std::string_view) {}),
+                     quorle::Error);
+    }
+}
+
+TEST(QuorleHpp, ForEachCodeInTreeOrder) {
+    std::string listing;
+    const quorle::Header header = quorle::forEachCode(
+        WORKED_HEADER, [&](int32_t index, int32_t symbol, std::string_view code) {
+            listing += std::to_string(index) + ":" + std::to_string(symbol) + ":" +
+                       std::string(code) + " ";
+        });
+    EXPECT_EQ(listing, "0:97:0 1:98:10 2:-1:11 ");
+    EXPECT_EQ(header.deepest_code, 2u);
+}
+
+TEST(QuorleHpp, ForEachCodeStopsOnFalseAndPassesExceptionsOn) {
+    int calls = 0;
+    quorle::forEachCode(WORKED_HEADER,
+                        [&](int32_t, int32_t, std::string_view) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+
+    calls = 0;
+    EXPECT_THROW(quorle::forEachCode(WORKED_HEADER,
+                                     [&](int32_t, int32_t, std::string_view) {
+                                         ++calls;
+                                         throw std::runtime_error("stop");
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(QuorleHpp, EncodeRoundTrips) {
+    const std::string text = "an odd-length text, coded narrow and wide";
+    const std::vector<std::byte> input(
+        reinterpret_cast<const std::byte*>(text.data()),
+        reinterpret_cast<const std::byte*>(text.data()) + text.size());
+    for (bool wide : {false, true}) {
+        const std::vector<std::byte> coded = quorle::encode(input, wide);
+        EXPECT_EQ(quorle::readHeader(coded).flags & QUORLE_WIDE_SYMBOLS,
+                  wide ? QUORLE_WIDE_SYMBOLS : 0u);
+        const DecodeResult decoded = decodeBytes(asUnsigned(coded));
+        EXPECT_EQ(decoded.error, std::nullopt);
+        EXPECT_EQ(decoded.output, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    EXPECT_TRUE(quorle::encode({}, true).empty());
+}
