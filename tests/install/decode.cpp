@@ -14,12 +14,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<char> coded{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-    if (!in.eof()) {
+    if (!in) {
         std::cerr << "cannot read " << argv[1] << '\n';
         return 1;
     }
+    const std::vector<char> coded{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
     std::vector<char> decoded(quorle_decode_bound(coded.data(), coded.size()));
     quorle_result result{};
     const quorle_status status =
