@@ -1,21 +1,93 @@
 # What `cmake --install` puts in place: each program in bin/ and its man page
-# in share/man/man1/, nothing else of the build.
+# in share/man/man1/; the library libquorle, its headers, its CMake package,
+# its pkg-config file and its man page. Each file belongs to one of three
+# components, the three Debian packages: `library` (the shared library),
+# `development` (what building against it takes) and `programs`.
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
 # The files under the install prefix, one per line, kept so that a test can
 # compare an install against the programs this build actually holds.
 set(QUORLE_INSTALLED_FILES_LIST "${PROJECT_BINARY_DIR}/installed-files.txt")
+
+function(quorle_record_installed)
+    set_property(GLOBAL APPEND PROPERTY QUORLE_INSTALLED_FILES ${ARGN})
+endfunction()
 
 # quorle_install_program(TARGET): installs the program TARGET and its man page,
 # man/TARGET.1.in with the project's version filled in.
 function(quorle_install_program target)
     set(page "${PROJECT_BINARY_DIR}/man/${target}.1")
     configure_file("${PROJECT_SOURCE_DIR}/man/${target}.1.in" "${page}" @ONLY)
-    install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    install(FILES "${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-    set_property(GLOBAL APPEND PROPERTY QUORLE_INSTALLED_FILES
+    install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT programs)
+    install(FILES "${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT programs)
+    quorle_record_installed(
         "${CMAKE_INSTALL_BINDIR}/${target}"
         "${CMAKE_INSTALL_MANDIR}/man1/${target}.1")
+endfunction()
+
+# quorle_install_library(TARGET): installs the library TARGET (libquorle) as
+# the exported target quorle::quorle, with the public headers, the CMake
+# package files, quorle.pc and the quorle(3) man page.
+function(quorle_install_library target)
+    set(cmakedir "${CMAKE_INSTALL_LIBDIR}/cmake/quorle")
+    set(pkgconfigdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    install(TARGETS ${target} EXPORT quorleTargets
+        LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+            COMPONENT library NAMELINK_COMPONENT development
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
+    get_target_property(type ${target} TYPE)
+    set(lib "${CMAKE_INSTALL_LIBDIR}/libquorle")
+    if(type STREQUAL "SHARED_LIBRARY")
+        quorle_record_installed("${lib}.so" "${lib}.so.${PROJECT_VERSION_MAJOR}"
+                                "${lib}.so.${PROJECT_VERSION}")
+    else()
+        quorle_record_installed("${lib}.a")
+    endif()
+
+    file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/include/quorle/*.h"
+         "${PROJECT_SOURCE_DIR}/include/quorle/*.hpp")
+    install(FILES ${headers} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quorle"
+            COMPONENT development)
+    foreach(header IN LISTS headers)
+        get_filename_component(name "${header}" NAME)
+        quorle_record_installed("${CMAKE_INSTALL_INCLUDEDIR}/quorle/${name}")
+    endforeach()
+
+    # find_package(quorle CONFIG): one target, quorle::quorle. The soname's
+    # major version is the interface's, so any release of the same major
+    # version will do.
+    install(EXPORT quorleTargets NAMESPACE quorle:: DESTINATION "${cmakedir}"
+            COMPONENT development)
+    configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/quorleConfig.cmake.in"
+        "${PROJECT_BINARY_DIR}/quorleConfig.cmake" INSTALL_DESTINATION "${cmakedir}")
+    write_basic_package_version_file("${PROJECT_BINARY_DIR}/quorleConfigVersion.cmake"
+        COMPATIBILITY SameMajorVersion)
+    install(FILES "${PROJECT_BINARY_DIR}/quorleConfig.cmake"
+                  "${PROJECT_BINARY_DIR}/quorleConfigVersion.cmake"
+            DESTINATION "${cmakedir}" COMPONENT development)
+    if(CMAKE_BUILD_TYPE)
+        string(TOLOWER "${CMAKE_BUILD_TYPE}" config)
+    else()
+        set(config noconfig)
+    endif()
+    quorle_record_installed(
+        "${cmakedir}/quorleConfig.cmake" "${cmakedir}/quorleConfigVersion.cmake"
+        "${cmakedir}/quorleTargets.cmake" "${cmakedir}/quorleTargets-${config}.cmake")
+
+    # pkg-config: the prefix is found from the file's own place, so that an
+    # install tree can be moved.
+    file(RELATIVE_PATH QUORLE_PC_PREFIX "/prefix/${pkgconfigdir}" "/prefix")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/quorle.pc.in" "${PROJECT_BINARY_DIR}/quorle.pc"
+                   @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/quorle.pc" DESTINATION "${pkgconfigdir}"
+            COMPONENT development)
+    quorle_record_installed("${pkgconfigdir}/quorle.pc")
+
+    set(page "${PROJECT_BINARY_DIR}/man/quorle.3")
+    configure_file("${PROJECT_SOURCE_DIR}/man/quorle.3.in" "${page}" @ONLY)
+    install(FILES "${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3" COMPONENT development)
+    quorle_record_installed("${CMAKE_INSTALL_MANDIR}/man3/quorle.3")
 endfunction()
 
 # Written once every folder has declared its programs.

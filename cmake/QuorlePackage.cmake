@@ -1,25 +1,88 @@
-# The Debian package: `cpack -G DEB` in a release build, or the `package`
-# workflow preset. It holds what `cmake --install` installs, under /usr.
+# The Debian packages: `cpack -G DEB` in a release build, or the `package`
+# workflow preset (the release build configured for /usr, so that the library
+# and its files go to Debian's lib/<multiarch>). They hold what
+# `cmake --install` installs, under /usr, one package per install component
+# (the first line of each description is the package's summary):
+#   libquorle0     (library)      the shared library
+#   libquorle-dev  (development)  headers, the .so link, quorle.pc, the CMake
+#                                 package and quorle(3)
+#   quorle         (programs)     the three programs and their man pages
+# Before the packages are made, QuorlePackageTools.cmake adds to each the
+# files Debian asks for (copyright, changelog, lintian overrides) and gzips
+# its man pages.
 set(CPACK_PACKAGE_NAME quorle)
 set(CPACK_PACKAGE_VENDOR "The quorle developers")
 set(CPACK_PACKAGE_CONTACT "The quorle developers <quorle@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decoder for files coded with a static Huffman code")
-set(CPACK_PACKAGE_DESCRIPTION
-    "quorle turns a file coded with a static Huffman code back into the bytes it
-was made from. The coded file carries the code tree as a list of leaf depths,
-followed by the codes of the symbols and an end-of-data code.
-
-After a complete run quorle reports the bytes read and written, the time
-taken and the rate. From a damaged or cut-short file it keeps every byte
-decoded before the fault.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The Debian revision: the packaging's own version, 1 for each new release.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The C and C++ runtime libraries the programs link are found by dpkg-shlibdeps.
+# The C and C++ runtime libraries the programs and the library link are
+# found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(QUORLE_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+set(quorle_format_description
+"A coded file carries its code tree as a list of leaf depths, followed by
+the codes of the symbols and an end-of-data code. From a damaged or
+cut-short file the decoder keeps every byte decoded before the fault.")
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libquorle0)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+"library for files coded with a static Huffman code
+libquorle decodes and encodes files coded with a static Huffman code, from
+memory, through callbacks or as a stream fed in pieces, and lists the codes
+of a file's header.
+
+${quorle_format_description}
+
+This package holds the shared library.")
+# The shlibs file, so that packages built against the library depend on it.
+# Only libquorle0 holds a shared library, so only it gets a shlibs file.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# ldconfig runs through dpkg's trigger. (CPack adds a postinst and a postrm
+# that run it as well, to any package with a shared library in /usr/lib, and
+# cannot be told not to: see packaging/lintian-overrides/libquorle0.)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/packaging/libquorle0/triggers")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquorle-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquorle0 (= ${QUORLE_DEB_VERSION})")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+"development files for libquorle
+libquorle decodes and encodes files coded with a static Huffman code.
+
+${quorle_format_description}
+
+This package holds the C header quorle/quorle.h and the C++ header
+quorle/quorle.hpp, the link to the shared library, the pkg-config file, the
+CMake package (find_package(quorle CONFIG), target quorle::quorle) and the
+quorle(3) manual page.")
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME quorle)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+"decoder for files coded with a static Huffman code
+quorle turns a file coded with a static Huffman code back into the bytes it
+was made from and reports the bytes read and written, the time taken and the
+rate; quorle-list shows what a coded file's header describes, and
+quorle-encode makes coded files from any input.
+
+${quorle_format_description}")
+
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageFiles.cmake")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/QuorlePackageTools.cmake")
+# Read by QuorlePackageFiles.cmake.
+set(CPACK_QUORLE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 
 include(CPack)

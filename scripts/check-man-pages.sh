@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# check-man-pages.sh lint|render DIR: checks every page DIR/*.1.
+# check-man-pages.sh lint|render DIR: checks every page DIR/*.1 (the programs)
+# and DIR/*.3 (the library).
 #   lint    groff -man -ww -z must print nothing
 #   render  man -l must render the page with its NAME section
 # Exits 77 (a skipped test) when the tool is not installed.
@@ -15,7 +16,7 @@ if ! command -v "$tool" >/dev/null; then
 fi
 
 shopt -s nullglob
-pages=("$dir"/*.1)
+pages=("$dir"/*.1 "$dir"/*.3)
 if ((${#pages[@]} == 0)); then
     echo "no man pages in $dir" >&2
     exit 1

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # check-package.sh SOURCE_DIR WORK_DIR VERSION
-# Builds the release configuration of SOURCE_DIR in WORK_DIR, makes its Debian
-# package with cpack, checks the package's name, version, architecture,
-# fields, dependencies and files, unpacks it into a scratch root with dpkg -x
-# and runs the unpacked quorle on the shipped sample.
+# Makes the Debian packages of the package build in WORK_DIR/build (see
+# build-package-tree.sh) with cpack and checks the three of them, libquorle0,
+# libquorle-dev and quorle: their fields and dependencies, that together they
+# hold exactly what `cmake --install` installs (man pages gzipped), the files
+# Debian asks for in each, that lintian reports neither an error nor a
+# warning, and, unpacked into a scratch root, that the programs are hardened
+# and the unpacked quorle decodes the shipped sample.
 # Exits 77 (a skipped test) where the Debian packaging tools are missing.
 set -euo pipefail
 source=$(cd "$1" && pwd)
-work=$2
+work=$(cd "$2" && pwd)
 version=$3
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps file; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps file lintian; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is not installed: scripts/install-package-tools.sh installs it"
         exit 77
@@ -22,54 +25,116 @@ fail() {
     exit 1
 }
 
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
 build=$work/build
 packages=$work/packages
 root=$work/root
 rm -rf "$packages" "$root"
 
-# Runs a step with its output kept in WORK_DIR/STEP.log, shown if it fails.
-step() {
-    local log=$work/$1.log
-    shift
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        fail "$* failed"
-    fi
-}
-
-# The release preset, in a build folder of its own.
-step configure "${CMAKE:-cmake}" -S "$source" --preset release -B "$build"
-step build "${CMAKE:-cmake}" --build "$build" --parallel 4
-step cpack "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$packages"
-
-arch=$(dpkg --print-architecture)
-deb=$packages/quorle_${version}_${arch}.deb
-[[ -f $deb ]] || fail "no package $deb; cpack made: $(ls "$packages")"
-
-field() { dpkg-deb --field "$deb" "$1"; }
-[[ $(field Package) == quorle ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
-[[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
-[[ -n $(field Maintainer) ]] || fail "no Maintainer field"
-description=$(field Description)
-(($(wc -l <<<"$description") >= 2)) || fail "no long description: $description"
-# Computed by dpkg-shlibdeps from the programs, never written by hand.
-depends=$(field Depends)
-for library in libc6 libstdc++6; do
-    grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
-done
-
-if ! diff -u --label expected --label packaged \
-    <(sed 's|^|usr/|' "$build/installed-files.txt") \
-    <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort); then
-    fail "the package holds other files than the programs and their man pages"
+log=$work/cpack.log
+if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$packages" >"$log" 2>&1; then
+    cat "$log" >&2
+    fail "cpack failed"
 fi
 
-dpkg -x "$deb" "$root"
-# Built hardened, as distributions build theirs: PIE, full RELRO, stack
-# protector and fortified calls.
+arch=$(dpkg --print-architecture)
+debian_version=$version-1
+deb() { echo "$packages/${1}_${debian_version}_${arch}.deb"; }
+for package in libquorle0 libquorle-dev quorle; do
+    [[ -f $(deb $package) ]] || fail "no package $(deb $package); cpack made: $(ls "$packages")"
+done
+
+# The package each installed file goes to.
+owner() {
+    case $1 in
+    */libquorle.so.*) echo libquorle0 ;;
+    bin/* | */man1/*) echo quorle ;;
+    *) echo libquorle-dev ;;
+    esac
+}
+
+field() { dpkg-deb --field "$(deb "$1")" "$2"; }
+for package in libquorle0 libquorle-dev quorle; do
+    file=$(deb $package)
+    [[ $(field $package Package) == "$package" ]] || fail "$package: Package: $(field $package Package)"
+    [[ $(field $package Version) == "$debian_version" ]] || fail "$package: Version: $(field $package Version)"
+    [[ $(field $package Architecture) == "$arch" ]] || fail "$package: Architecture: $(field $package Architecture)"
+    [[ -n $(field $package Maintainer) ]] || fail "$package: no Maintainer field"
+    description=$(field $package Description)
+    (($(wc -l <<<"$description") >= 3)) || fail "$package: no extended description: $description"
+
+    # Its files: what the install puts in place for it, its man pages gzipped,
+    # and Debian's copyright, changelog and lintian overrides.
+    expected=$(while read -r path; do
+        [[ $(owner "$path") == "$package" ]] || continue
+        case $path in
+        */man/*) echo "usr/$path.gz" ;;
+        *) echo "usr/$path" ;;
+        esac
+    done <"$build/installed-files.txt"
+        printf '%s\n' "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.Debian.gz" \
+            "usr/share/lintian/overrides/$package")
+    if ! diff -u --label expected --label packaged <(LC_ALL=C sort <<<"$expected") \
+        <(dpkg-deb --fsys-tarfile "$file" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort); then
+        fail "$package holds other files than expected"
+    fi
+done
+
+# Dependencies: the runtime libraries computed by dpkg-shlibdeps, never written
+# by hand; the development files go with the library of the same version.
+for package in libquorle0 quorle; do
+    depends=$(field $package Depends)
+    for library in libc6 libstdc++6; do
+        grep -q "\b$library\b" <<<"$depends" || fail "$package: Depends lacks $library: $depends"
+    done
+done
+[[ $(field libquorle-dev Depends) == "libquorle0 (= $debian_version)" ]] ||
+    fail "libquorle-dev: Depends: $(field libquorle-dev Depends)"
+declare -A section=([libquorle0]=libs [libquorle-dev]=libdevel [quorle]=utils)
+for package in "${!section[@]}"; do
+    [[ $(field "$package" Section) == "${section[$package]}" ]] ||
+        fail "$package: Section: $(field "$package" Section)"
+done
+
+# The library's control files: shlibs for the packages built against it, and
+# ldconfig through a trigger.
+control=$work/control
+rm -rf "$control"
+dpkg-deb --control "$(deb libquorle0)" "$control"
+[[ $(cat "$control/shlibs") == "libquorle 0 libquorle0 (>= $debian_version)" ]] ||
+    fail "libquorle0 shlibs: $(cat "$control/shlibs")"
+[[ $(cat "$control/triggers") == "activate-noawait ldconfig" ]] ||
+    fail "libquorle0 triggers: $(cat "$control/triggers")"
+
+# lintian: no error, no warning (the few overrides say why, in
+# packaging/lintian-overrides). Its complaint about running as root is not
+# about the packages.
+status=0
+report=$(lintian --fail-on error,warning "$packages"/*.deb 2>&1) || status=$?
+report=$(grep -v 'running with root privileges' <<<"$report" || true)
+if ((status != 0)) || grep -q '^[EW]: ' <<<"$report"; then
+    echo "$report" >&2
+    fail "lintian reports errors or warnings"
+fi
+
+for package in libquorle0 libquorle-dev quorle; do
+    dpkg -x "$(deb $package)" "$root"
+    doc=$root/usr/share/doc/$package
+    head -n 1 "$doc/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$package: the copyright file is not in the machine-readable format"
+    grep -qx 'License: Expat' "$doc/copyright" || fail "$package: the copyright file names no license"
+    zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^$package ($debian_version) " ||
+        fail "$package: the changelog does not start with $package ($debian_version)"
+done
+# gzip -9n: no file name and no time stamp in the header, the same bytes on
+# every build.
+while read -r gz; do
+    [[ $(head -c 8 "$gz" | od -An -tx1 | tr -d ' \n') == 1f8b080000000000 ]] ||
+        fail "$gz is not compressed with gzip -n"
+done < <(find "$root/usr/share" -name '*.gz')
+
+# Built hardened, as distributions build theirs: the programs PIE, full RELRO,
+# stack protector and fortified calls; the library with full RELRO.
 for program in "$root"/usr/bin/*; do
     elf=$(readelf -hlWd --dyn-syms "$program")
     grep -q 'Type: *DYN' <<<"$elf" || fail "$program is not PIE"
@@ -78,6 +143,12 @@ for program in "$root"/usr/bin/*; do
     grep -q __stack_chk_fail <<<"$elf" || fail "$program has no stack protector"
     grep -q '__[a-z]*printf_chk' <<<"$elf" || fail "$program is not fortified"
 done
+for library in "$root"/usr/lib/*/libquorle.so.*.*; do
+    elf=$(readelf -lWd "$library")
+    grep -q GNU_RELRO <<<"$elf" || fail "$library has no RELRO segment"
+    grep -q BIND_NOW <<<"$elf" || fail "$library lacks BIND_NOW"
+done
 "$root/usr/bin/quorle" "$source/samples/sample.coded" "$work/sample.txt" >/dev/null
 cmp "$work/sample.txt" "$source/samples/sample.txt"
-echo "$(basename "$deb"): Depends: $depends; its quorle decodes the sample"
+echo "libquorle0, libquorle-dev and quorle $debian_version: lintian clean; Depends of quorle:" \
+    "$(field quorle Depends); the unpacked quorle decodes the sample"

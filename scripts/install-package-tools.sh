@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever of the tools that check the man
-# pages, build the Debian package and run the memcheck tests are missing; does
-# nothing when all are there.
+# pages, build and check the Debian packages and the installed library and run
+# the memcheck tests are missing; does nothing when all are there.
 set -euo pipefail
 
 declare -A packageOf=(
@@ -9,6 +9,8 @@ declare -A packageOf=(
     [man]=man-db
     [dpkg-shlibdeps]=dpkg-dev
     [file]=file
+    [lintian]=lintian
+    [pkg-config]=pkgconf
     [valgrind]=valgrind
 )
 missing=()
