@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bench/DecodeInputs.h"
-#include "coded/BitInputFile.h"
-#include "coded/DecodeStream.h"
-#include "coded/OutputBuffer.h"
+#include "decode/BitInputFile.h"
+#include "decode/DecodeStream.h"
+#include "decode/OutputBuffer.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "coded/BitInputFile.h"
-#include "coded/DecodeError.h"
-#include "coded/DecodeStream.h"
-#include "coded/FileSink.h"
-#include "coded/FileSource.h"
-#include "coded/OutputBuffer.h"
+#include "FileSink.h"
+#include "FileSource.h"
+#include "decode/BitInputFile.h"
+#include "decode/DecodeStream.h"
+#include "decode/OutputBuffer.h"
+#include "format/DecodeError.h"
+
+using namespace quorle::detail;
+using namespace quorle::cli;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "coded/ByteSink.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
+#include "io/ByteSink.h"
+
+namespace quorle::detail {
 
 namespace {
 
@@ -152,3 +154,5 @@ std::vector<uint8_t> huffmanCoded(const std::vector<uint8_t>& original, bool wid
     encodeStream(source, wideSymbols, coded);
     return std::move(coded.data);
 }
+
+}  // namespace quorle::detail

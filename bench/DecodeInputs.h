@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorle::detail {
+
 // The shapes: "text" (English-like words with Zipf frequencies), "random"
 // (uniform bytes), "skewed" (one byte value at 90%), "binary" (machine-code-
 // and record-like bytes: small integers, zero runs, a few frequent opcodes).
@@ -19,3 +21,5 @@ std::vector<uint8_t> makeOriginal(const std::string& shape, size_t bytes);
 // bytes, or with `wideSymbols` its 16-bit pairs (low byte first, an odd last
 // byte as the trailing byte), plus the end-of-data code.
 std::vector<uint8_t> huffmanCoded(const std::vector<uint8_t>& original, bool wideSymbols);
+
+}  // namespace quorle::detail

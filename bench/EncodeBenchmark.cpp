@@ -11,6 +11,8 @@
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 constexpr size_t INPUT_SIZE = 32 * 1024 * 1024;

@@ -9,6 +9,8 @@
 
 #include "bench/DecodeInputs.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 bool writeFile(const char* path, const std::vector<uint8_t>& bytes) {

@@ -15,6 +15,8 @@
 
 #include "tree/CodeTable.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 // Slots a table may reach in one input; a step needing more is skipped, unless

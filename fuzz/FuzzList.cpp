@@ -12,13 +12,16 @@
 #include <span>
 #include <string>
 
-#include "coded/BitInputFile.h"
-#include "coded/ByteSource.h"
-#include "coded/CodedHeader.h"
-#include "coded/DecodeError.h"
-#include "list/ListingFormat.h"
+#include "ListingFormat.h"
+#include "decode/BitInputFile.h"
+#include "decode/CodedHeader.h"
+#include "format/DecodeError.h"
+#include "io/ByteSource.h"
 #include "list/ListingSlices.h"
 #include "tree/BuildTree.h"
+
+using namespace quorle::detail;
+using namespace quorle::cli;
 
 namespace {
 

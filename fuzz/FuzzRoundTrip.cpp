@@ -10,12 +10,14 @@
 #include <span>
 #include <vector>
 
-#include "coded/BitInputFile.h"
-#include "coded/ByteSink.h"
-#include "coded/DecodeError.h"
-#include "coded/DecodeStream.h"
-#include "coded/OutputBuffer.h"
+#include "decode/BitInputFile.h"
+#include "decode/DecodeStream.h"
+#include "decode/OutputBuffer.h"
+#include "format/DecodeError.h"
+#include "io/ByteSink.h"
 #include "quorle/quorle.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "coded/CodedHeader.h"
+#include "decode/CodedHeader.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
+
+using namespace quorle::detail;
 
 namespace {
 

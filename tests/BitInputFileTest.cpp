@@ -3,8 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "coded/BitInputFile.h"
-#include "coded/DecodeError.h"
+#include "decode/BitInputFile.h"
+#include "format/DecodeError.h"
+
+using namespace quorle::detail;
 
 namespace {
 

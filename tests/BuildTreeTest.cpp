@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "coded/DecodeError.h"
+#include "format/DecodeError.h"
 #include "tree/BuildTree.h"
+
+using namespace quorle::detail;
 
 namespace {
 

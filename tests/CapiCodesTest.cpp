@@ -11,6 +11,8 @@
 #include "quorle/quorle.h"
 #include "support/CodedFile.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

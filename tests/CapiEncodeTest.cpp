@@ -13,6 +13,8 @@
 #include "quorle/quorle.h"
 #include "support/DecodeBytes.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -4,6 +4,8 @@
 
 #include "tree/CodeNode.h"
 
+using namespace quorle::detail;
+
 TEST(CodeNode, BranchStepsToItsChildren) {
     auto zero = std::make_unique<CodeLeaf>('x');
     auto one = std::make_unique<CodeLeaf>('y');

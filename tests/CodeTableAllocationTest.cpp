@@ -11,6 +11,8 @@
 #include "tree/CodeNode.h"
 #include "tree/CodeTable.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 int arraysLeft = -1;  // array allocations still granted; -1 grants all

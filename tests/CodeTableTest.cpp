@@ -11,6 +11,8 @@
 
 #include "tree/CodeTable.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 constexpr int32_t LOWEST = std::numeric_limits<int32_t>::min();

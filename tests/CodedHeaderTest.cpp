@@ -4,10 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "coded/CodedHeader.h"
-#include "coded/DecodeError.h"
+#include "decode/CodedHeader.h"
+#include "format/DecodeError.h"
 #include "support/BitWriter.h"
 #include "support/DecodeBytes.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -12,13 +12,15 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 const Bytes WORKED{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x58};
 
-ProgramRun quorle(const std::vector<std::string>& args) {
+ProgramRun runQuorle(const std::vector<std::string>& args) {
     std::vector<std::string> argv{QUORLE_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv);
@@ -52,7 +54,7 @@ bool exists(const std::string& path) {
 
 TEST(CommandLine, DecodesTheWorkedExample) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.write("in.coded", WORKED), dir.path("out")});
+    const ProgramRun run = runQuorle({dir.write("in.coded", WORKED), dir.path("out")});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     expectStatistics(run, 12, 2);
@@ -61,14 +63,15 @@ TEST(CommandLine, DecodesTheWorkedExample) {
 
 TEST(CommandLine, ExtraArgumentsAreIgnored) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.write("in.coded", WORKED), dir.path("out"), "more", "-x"});
+    const ProgramRun run =
+        runQuorle({dir.write("in.coded", WORKED), dir.path("out"), "more", "-x"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
 }
 
 TEST(CommandLine, EmptyInputGivesEmptyOutput) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.write("empty", {}), dir.path("out")});
+    const ProgramRun run = runQuorle({dir.write("empty", {}), dir.path("out")});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     expectStatistics(run, 0, 0);
@@ -79,7 +82,7 @@ TEST(CommandLine, EmptyInputGivesEmptyOutput) {
 TEST(CommandLine, UsageWithFewerThanTwoPaths) {
     TempDir dir;
     for (const auto& args : {std::vector<std::string>{}, {dir.path("only")}}) {
-        const ProgramRun run = quorle(args);
+        const ProgramRun run = runQuorle(args);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "usage: quorle <file in> <file out>\n");
@@ -102,7 +105,7 @@ class CommandLineDecodeFailure : public testing::TestWithParam<DecodeFailure> {}
 
 TEST_P(CommandLineDecodeFailure, ErrorLineAndTheBytesBeforeIt) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.write("in.coded", GetParam().coded), dir.path("out")});
+    const ProgramRun run = runQuorle({dir.write("in.coded", GetParam().coded), dir.path("out")});
     EXPECT_EQ(run.exitStatus, 1) << GetParam().what;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, GetParam().err);
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, MissingInputLeavesTheOutputUntouched) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.path("missing"), dir.path("out")});
+    const ProgramRun run = runQuorle({dir.path("missing"), dir.path("out")});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "error : unable to open file '" + dir.path("missing") + "' for input.\n");
     EXPECT_FALSE(exists(dir.path("out")));
@@ -132,7 +135,7 @@ TEST(CommandLine, MissingInputLeavesTheOutputUntouched) {
 
 TEST(CommandLine, DirectoryAsInputIsNotAReadableFile) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.path(""), dir.path("out")});
+    const ProgramRun run = runQuorle({dir.path(""), dir.path("out")});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "error : unable to open file '" + dir.path("") + "' for input.\n");
     EXPECT_FALSE(exists(dir.path("out")));
@@ -142,7 +145,7 @@ TEST(CommandLine, OutputThatCannotBeCreated) {
     TempDir dir;
     const std::string input = dir.write("in.coded", WORKED);
     for (const std::string& output : {dir.path(""), dir.path("no/such/dir/out")}) {
-        const ProgramRun run = quorle({input, output});
+        const ProgramRun run = runQuorle({input, output});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "error : unable to open output file '" + output + "'.\n");
@@ -155,7 +158,7 @@ TEST(CommandLine, RefusesToWriteOverItsInput) {
     std::filesystem::create_hard_link(input, dir.path("hard"));
     std::filesystem::create_symlink(input, dir.path("soft"));
     for (const std::string& output : {input, dir.path("hard"), dir.path("soft")}) {
-        const ProgramRun run = quorle({input, output});
+        const ProgramRun run = runQuorle({input, output});
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
@@ -185,7 +188,7 @@ TEST(CommandLine, RefusesItsInputWhenTheOutputPathIsSwitchedBeforeTheOpen) {
 
 TEST(CommandLine, FailedWriteIsNeverSuccess) {
     TempDir dir;
-    const ProgramRun run = quorle({dir.write("in.coded", WORKED), "/dev/full"});
+    const ProgramRun run = runQuorle({dir.write("in.coded", WORKED), "/dev/full"});
     EXPECT_EQ(run.exitStatus, 1);
     expectStatistics(run, 12, -1);
     EXPECT_EQ(run.err, "error : unable to write output file '/dev/full'.\n");
@@ -207,7 +210,7 @@ TEST(CommandLine, ReportStaysOutOfAnOutputOnStandardOutput) {
     TempDir dir;
     const std::string input = dir.write("in.coded", WORKED);
     for (const std::string output : {"/dev/stdout", "/dev/fd/1"}) {
-        const ProgramRun toFile = quorle({input, output});
+        const ProgramRun toFile = runQuorle({input, output});
         const ProgramRun toPipe =
             runShell(quoted(QUORLE_BINARY) + " " + quoted(input) + " " + output + " | cat");
         for (const ProgramRun& run : {toFile, toPipe}) {
@@ -226,7 +229,7 @@ TEST(CommandLine, ReportStaysOutOfAnOutputOnStandardOutput) {
 TEST(CommandLine, FailedWriteAfterADecodeErrorComesSecond) {
     TempDir dir;
     const Bytes cut{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x52};
-    const ProgramRun run = quorle({dir.write("in.coded", cut), "/dev/full"});
+    const ProgramRun run = runQuorle({dir.write("in.coded", cut), "/dev/full"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
@@ -257,7 +260,7 @@ TEST(CommandLine, PipesOnBothSides) {
 TEST(CommandLine, ShippedSampleDecodesToItsText) {
     TempDir dir;
     const std::string sample = std::string(QUORLE_SOURCE_DIR) + "/samples/sample.coded";
-    const ProgramRun run = quorle({sample, dir.path("out")});
+    const ProgramRun run = runQuorle({sample, dir.path("out")});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(readFileBytes(dir.path("out")),
               readFileBytes(std::string(QUORLE_SOURCE_DIR) + "/samples/sample.txt"));

@@ -3,11 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "coded/CodedHeader.h"
-#include "coded/DecodeError.h"
-#include "coded/DecodeStream.h"
+#include "decode/CodedHeader.h"
+#include "decode/DecodeStream.h"
+#include "format/DecodeError.h"
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
+
+using namespace quorle::detail;
 
 namespace {
 

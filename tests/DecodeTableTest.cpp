@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "coded/DecodeTable.h"
+#include "decode/DecodeTable.h"
 #include "tree/BuildTree.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "coded/BitInputFile.h"
-#include "coded/CodedHeader.h"
-#include "coded/DecodeError.h"
-#include "coded/DecodeStream.h"
-#include "coded/OutputBuffer.h"
-#include "coded/TableDecoder.h"
+#include "decode/BitInputFile.h"
+#include "decode/CodedHeader.h"
+#include "decode/DecodeStream.h"
+#include "decode/OutputBuffer.h"
+#include "decode/TableDecoder.h"
+#include "format/DecodeError.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
 #include "tree/BuildTree.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
+using namespace quorle::detail;
+
 extern char** environ;
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "coded/CodedHeader.h"
+#include "decode/CodedHeader.h"
 #include "encode/BitOutput.h"
 #include "encode/BodyEncoder.h"
 #include "encode/CanonicalLayout.h"
@@ -19,6 +19,8 @@
 #include "encode/HeaderWriter.h"
 #include "encode/TwoPassSource.h"
 #include "support/DecodeBytes.h"
+
+using namespace quorle::detail;
 
 namespace {
 

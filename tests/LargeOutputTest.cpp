@@ -11,6 +11,8 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
+using namespace quorle::detail;
+
 TEST(LargeOutput, CountsPast4GiB) {
     // One wide symbol on code 0 and the end of data on code 1: every zero byte
     // of the body is eight symbols, sixteen output bytes.

@@ -4,10 +4,12 @@
 
 #include <string>
 
-#include "coded/LeafList.h"
+#include "format/LeafList.h"
 #include "tree/BuildTree.h"
 #include "tree/CodeNode.h"
 #include "tree/CodeTable.h"
+
+using namespace quorle::detail;
 
 TEST(ListCodesLarge, DeepestRebuiltTreeListsEveryLeaf) {
     // Lengths 1, 2, ..., 65535, 65535: leaf k has the code 1...10 with k ones.

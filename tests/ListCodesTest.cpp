@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "coded/LeafList.h"
+#include "format/LeafList.h"
 #include "tree/BuildTree.h"
 #include "tree/CodeNode.h"
 #include "tree/CodeTable.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Version.h"
+#include "Version.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+
+using namespace quorle::detail;
 
 namespace {
 

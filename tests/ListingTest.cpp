@@ -6,10 +6,13 @@
 #include <tuple>
 #include <vector>
 
-#include "coded/LeafList.h"
-#include "list/ListingFormat.h"
+#include "ListingFormat.h"
+#include "format/LeafList.h"
 #include "list/ListingSlices.h"
 #include "tree/BuildTree.h"
+
+using namespace quorle::detail;
+using namespace quorle::cli;
 
 namespace {
 

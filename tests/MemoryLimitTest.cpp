@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "coded/CodedHeader.h"
+#include "decode/CodedHeader.h"
 #include "support/CodedFile.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+
+using namespace quorle::detail;
 
 namespace {
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "coded/CodedHeader.h"
-#include "coded/DecodeError.h"
+#include "decode/CodedHeader.h"
+#include "format/DecodeError.h"
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
 #include "tree/NodeAllocationHook.h"
+
+using namespace quorle::detail;
 
 namespace {
 

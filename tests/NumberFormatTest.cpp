@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/NumberFormat.h"
+#include "NumberFormat.h"
+
+using namespace quorle::cli;
 
 struct Formatted {
     double value;

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "coded/CodedHeader.h"
-#include "coded/DecodeError.h"
+#include "decode/CodedHeader.h"
+#include "format/DecodeError.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
+
+using namespace quorle::detail;
 
 namespace {
 

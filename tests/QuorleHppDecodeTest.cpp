@@ -13,6 +13,8 @@
 #include "quorle/quorle.hpp"
 #include "support/DecodeBytes.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 std::vector<std::byte> asBytes(const std::vector<uint8_t>& in) {

@@ -12,6 +12,8 @@
 #include "quorle/quorle.hpp"
 #include "support/DecodeBytes.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 std::vector<std::byte> bytes(std::initializer_list<int> values) {

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "app/Statistics.h"
+#include "Statistics.h"
+
+using namespace quorle::cli;
 
 namespace {
 

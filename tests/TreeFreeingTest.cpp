@@ -12,6 +12,8 @@
 
 #include "tree/CodeNode.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 bool counting = false;

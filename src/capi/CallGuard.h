@@ -6,8 +6,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "coded/ByteSource.h"
-#include "coded/DecodeError.h"
+#include "format/DecodeError.h"
+#include "io/ByteSource.h"
 #include "quorle/quorle.h"
 
 namespace quorle::detail {

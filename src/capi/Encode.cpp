@@ -8,10 +8,12 @@
 
 #include "capi/CallGuard.h"
 #include "capi/HeaderSize.h"
-#include "coded/ByteSink.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
+#include "io/ByteSink.h"
 #include "quorle/quorle.h"
+
+using namespace quorle::detail;
 
 namespace {
 

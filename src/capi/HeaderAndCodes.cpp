@@ -11,14 +11,16 @@
 
 #include "capi/CallGuard.h"
 #include "capi/HeaderSize.h"
-#include "coded/BitInputFile.h"
-#include "coded/ByteSource.h"
-#include "coded/CodedHeader.h"
+#include "decode/BitInputFile.h"
+#include "decode/CodedHeader.h"
+#include "io/ByteSource.h"
 #include "list/ListingSlices.h"
 #include "quorle/quorle.h"
 #include "tree/BuildTree.h"
 #include "tree/CodeNode.h"
 #include "tree/TreeShape.h"
+
+using namespace quorle::detail;
 
 namespace {
 

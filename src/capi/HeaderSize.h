@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "coded/CodedHeader.h"
+#include "decode/CodedHeader.h"
 
 namespace quorle::detail {
 

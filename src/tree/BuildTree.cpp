@@ -3,8 +3,10 @@
 #include <new>
 #include <vector>
 
-#include "coded/DecodeError.h"
+#include "format/DecodeError.h"
 #include "tree/NodeAllocationHook.h"
+
+namespace quorle::detail {
 
 #ifdef QUORLE_TEST_HOOKS
 namespace {
@@ -82,3 +84,5 @@ std::unique_ptr<CodeNode> buildTree(int32_t& index, const LeafList& leaves, int3
         haveFinished = true;
     }
 }
+
+}  // namespace quorle::detail

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "coded/LeafList.h"
+#include "format/LeafList.h"
 #include "tree/CodeNode.h"
+
+namespace quorle::detail {
 
 // Builds the subtree of a branch at `depth` from the entries at `index` on,
 // and advances `index` past every entry that became a leaf. Throws
@@ -15,3 +17,5 @@
 // ran out. A node that cannot be allocated leaves its side empty; the result is
 // null only when the root itself could not be allocated.
 std::unique_ptr<CodeNode> buildTree(int32_t& index, const LeafList& leaves, int32_t depth);
+
+}  // namespace quorle::detail

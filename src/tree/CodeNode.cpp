@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace quorle::detail {
+
 namespace {
 
 int32_t weightOf(const std::unique_ptr<CodeNode>& node) {
@@ -89,3 +91,5 @@ void CodeBranch::listCodes(int32_t& index, std::string& code, CodeTable& table) 
         }
     }
 }
+
+}  // namespace quorle::detail

@@ -8,6 +8,8 @@
 
 #include "tree/CodeTable.h"
 
+namespace quorle::detail {
+
 class CodeNode {
   public:
     explicit CodeNode(int32_t weight = 0) : weight(weight) {}
@@ -62,3 +64,5 @@ class CodeBranch final : public CodeNode {
     std::unique_ptr<CodeNode> zeroChild;
     std::unique_ptr<CodeNode> oneChild;
 };
+
+}  // namespace quorle::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace quorle::detail {
+
 // Index arithmetic runs in 64 bits: the distance between two signed 32-bit
 // indices does not fit in 32. Every new array is obtained before the table is
 // touched, and entries are moved into it (which cannot fail), so a growth
@@ -64,3 +66,5 @@ void CodeTable::growAtBack(int32_t index) {
     entries = std::move(grown);
     capacity = newCapacity;
 }
+
+}  // namespace quorle::detail

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace quorle::detail {
+
 struct CodeTableEntry {
     std::string code;    // '0' and '1', one per step from the root; empty by default
     int32_t symbol = 0;  // a symbol value, or END_SYMBOL; 0 where no leaf has written
@@ -39,3 +41,5 @@ class CodeTable {
     void growAtFront(int32_t index);
     void growAtBack(int32_t index);
 };
+
+}  // namespace quorle::detail

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace quorle::detail {
+
 #ifdef QUORLE_TEST_HOOKS
 
 // Makes the `nth` node allocation from now on fail (1 is the next one); 0 makes none fail.
@@ -20,3 +22,5 @@ constexpr bool nodeAllocationFails() {
 }
 
 #endif
+
+}  // namespace quorle::detail

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quorle::detail {
+
 TreeShape shapeOf(const CodedHeader& header, int32_t leafCount) {
     TreeShape shape;
     shape.leafCount = leafCount;
@@ -11,3 +13,5 @@ TreeShape shapeOf(const CodedHeader& header, int32_t leafCount) {
     }
     return shape;
 }
+
+}  // namespace quorle::detail

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-#include "coded/CodedHeader.h"
+#include "decode/CodedHeader.h"
+
+namespace quorle::detail {
 
 struct TreeShape {
     int32_t leafCount = 0;    // leaves in the tree
@@ -16,3 +18,5 @@ struct TreeShape {
 // The leaves a tree rebuilt from `header` holds: the first `leafCount` entries
 // of its leaf list.
 TreeShape shapeOf(const CodedHeader& header, int32_t leafCount);
+
+}  // namespace quorle::detail

@@ -1,5 +1,7 @@
 #include "support/BitWriter.h"
 
+namespace quorle::detail {
+
 void BitWriter::putBit(int bit) {
     if (bits % 8 == 0) {
         data.push_back(0);
@@ -27,3 +29,5 @@ void BitWriter::putBytes(const std::vector<uint8_t>& bytes) {
         put(byte, 8);
     }
 }
+
+}  // namespace quorle::detail

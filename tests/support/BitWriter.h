@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quorle::detail {
+
 class BitWriter {
   public:
     void put(uint64_t value, int width);
@@ -21,3 +23,5 @@ class BitWriter {
     std::vector<uint8_t> data;
     int64_t bits = 0;
 };
+
+}  // namespace quorle::detail

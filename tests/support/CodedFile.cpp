@@ -3,8 +3,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "coded/CodedHeader.h"
+#include "decode/CodedHeader.h"
 #include "support/BitWriter.h"
+
+namespace quorle::detail {
 
 void writeHeader(BitWriter& out, const CodedLayout& layout) {
     const int lengthWidth = (layout.flags & LONG_LENGTHS) ? 16 : 8;
@@ -75,3 +77,5 @@ std::vector<uint8_t> codedFile(const CodedLayout& layout, const std::vector<int3
     }
     return out.bytes();
 }
+
+}  // namespace quorle::detail

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "coded/LeafList.h"
+#include "format/LeafList.h"
+
+namespace quorle::detail {
 
 struct CodedLayout {
     uint8_t flags = 0;
@@ -30,3 +32,5 @@ std::map<int32_t, std::string> leafCodes(const std::vector<LeafEntry>& leaves,
 // code when `withEnd` (and the tree has one), padded to a byte.
 std::vector<uint8_t> codedFile(const CodedLayout& layout, const std::vector<int32_t>& symbols,
                                bool withEnd = true);
+
+}  // namespace quorle::detail

@@ -2,10 +2,12 @@
 
 #include <memory>
 
-#include "coded/BitInputFile.h"
-#include "coded/DecodeError.h"
-#include "coded/DecodeStream.h"
-#include "coded/OutputBuffer.h"
+#include "decode/BitInputFile.h"
+#include "decode/DecodeStream.h"
+#include "decode/OutputBuffer.h"
+#include "format/DecodeError.h"
+
+namespace quorle::detail {
 
 DecodeResult decodeBytes(const std::vector<uint8_t>& coded) {
     DecodeResult result;
@@ -24,3 +26,5 @@ DecodeResult decodeBytes(const std::vector<uint8_t>& coded) {
     result.output = sink.data;
     return result;
 }
+
+}  // namespace quorle::detail

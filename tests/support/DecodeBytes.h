@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace quorle::detail {
+
 struct DecodeResult {
     std::vector<uint8_t> output;
     std::optional<int32_t> error;  // the decode error's code; empty on success
@@ -14,3 +16,5 @@ struct DecodeResult {
 };
 
 DecodeResult decodeBytes(const std::vector<uint8_t>& coded);
+
+}  // namespace quorle::detail

@@ -11,6 +11,8 @@
 #include "support/CodedFile.h"
 #include "support/TempDir.h"
 
+using namespace quorle::detail;
+
 namespace {
 
 // Code lengths of an optimal prefix code over the weights of `counts`.

@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace quorle::detail {
+
 namespace {
 
 std::string readAll(const std::string& path) {
@@ -75,3 +77,5 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& s
 ProgramRun runShell(const std::string& script) {
     return runProgram({"/bin/sh", "-c", script});
 }
+
+}  // namespace quorle::detail

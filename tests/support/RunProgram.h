@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace quorle::detail {
+
 struct ProgramRun {
     int exitStatus = -1;  // -1 when the child did not exit normally
     int signal = 0;       // the signal that ended it, if one did
@@ -17,3 +19,5 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& s
 
 // Runs `script` with /bin/sh -c.
 ProgramRun runShell(const std::string& script);
+
+}  // namespace quorle::detail

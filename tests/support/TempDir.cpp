@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace quorle::detail {
+
 TempDir::TempDir() {
     const char* dir = std::getenv("TMPDIR");
     std::string pattern = std::string(dir ? dir : "/tmp") + "/quorle-test-XXXXXX";
@@ -33,3 +35,5 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+}  // namespace quorle::detail

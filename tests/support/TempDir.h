@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quorle::detail {
+
 class TempDir {
   public:
     TempDir();
@@ -21,3 +23,5 @@ class TempDir {
 };
 
 std::vector<uint8_t> readFileBytes(const std::string& path);
+
+}  // namespace quorle::detail

@@ -1,0 +1,20 @@
+// The encoder's own lines. The lines it shares with the decoder (files that
+// cannot be opened, read or written, input and output the same file) are
+// those of app/Messages.h.
+#pragma once
+
+#include <string>
+
+namespace quorle::cli {
+
+void reportEncodeUsage();
+void reportTerminalOutput(const std::string& path);
+void reportInputChanged(const std::string& path);
+void reportSpoolError(const std::string& path);
+
+// The text of --help, on standard output.
+void printEncodeHelp();
+// "quorle-encode" and the version, on standard output.
+void printEncodeVersion();
+
+}  // namespace quorle::cli

@@ -1,0 +1,56 @@
+#include "FileSink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorle::cli {
+
+std::unique_ptr<FileSink> FileSink::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::make_unique<FileSink>(fd);
+}
+
+bool FileSink::truncate() {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    return !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) == 0;
+}
+
+FileSink::~FileSink() {
+    close();
+}
+
+void FileSink::write(const uint8_t* bytes, size_t count) {
+    while (count > 0 && !writeFailed) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            writeFailed = true;
+            return;
+        }
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+bool FileSink::close() {
+    if (fd >= 0) {
+        if (::close(fd) != 0) {
+            writeFailed = true;
+        }
+        fd = -1;
+    }
+    return !writeFailed;
+}
+
+}  // namespace quorle::cli

@@ -1,0 +1,51 @@
+#include "FileSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorle::cli {
+
+std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(fd);
+}
+
+FileSource::FileSource(int fd) : fd(fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) {
+        device = info.st_dev;
+        inode = info.st_ino;
+        if (S_ISREG(info.st_mode)) {
+            knownSize = static_cast<int64_t>(info.st_size);
+        }
+    }
+}
+
+FileSource::~FileSource() {
+    ::close(fd);
+}
+
+size_t FileSource::read(uint8_t* destination, size_t capacity) {
+    for (;;) {
+        ssize_t n = ::read(fd, destination, capacity);
+        if (n >= 0) {
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR) {
+            throw ReadError{};
+        }
+    }
+}
+
+bool FileSource::isSameFileAs(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
+}  // namespace quorle::cli

@@ -1,0 +1,112 @@
+#include "OutputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorle::cli {
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An output that cannot be opened is refused either way; whether it names
+// the input only picks the message.
+OutputFile::Opening cannotOpen(const std::string& path, const struct stat& input) {
+    struct stat info {};
+    const bool named = ::stat(path.c_str(), &info) == 0 && sameFile(info, input);
+    return named ? OutputFile::Opening::SAME_FILE : OutputFile::Opening::CANNOT_OPEN;
+}
+
+bool isStandardOutput(const struct stat& file) {
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(file, out);
+}
+
+// The permission bits a plain create gives a file.
+mode_t createMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+// The path is opened without creating or truncating anything, only to learn
+// what it names: opening an existing file also tells whether it may be
+// written, as its replacement will be.
+OutputFile::Opening OutputFile::open(const std::string& path, const struct stat& input) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? openReplacement(path, input) : cannotOpen(path, input);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return openReplacement(path, input);
+    }
+    return openDirect(fd, info, input);
+}
+
+// A pipe or a device has no length to cut: it is written as it stands.
+OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& info,
+                                           const struct stat& input) {
+    const Opening refusal = sameFile(info, input) ? Opening::SAME_FILE
+                            : ::isatty(fd)        ? Opening::TERMINAL
+                                                  : Opening::OPENED;
+    if (refusal != Opening::OPENED) {
+        ::close(fd);
+        return refusal;
+    }
+    onStandardOutput = cli::isStandardOutput(info);
+    direct = std::make_unique<FileSink>(fd);
+    return Opening::OPENED;
+}
+
+// The file replaced is looked at where the path's links end, following no
+// link there, so that the name checked against the input is the very name
+// the rename replaces; a link put there since is replaced, never followed.
+// (O_NONBLOCK keeps a FIFO put there from holding the open.)
+OutputFile::Opening OutputFile::openReplacement(const std::string& path, const struct stat& input) {
+    const std::string target = ReplacementFile::targetOf(path);
+    mode_t mode = createMode();
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info {};
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        if (!regular) {
+            return Opening::CANNOT_OPEN;
+        }
+        if (sameFile(info, input)) {
+            return Opening::SAME_FILE;
+        }
+        onStandardOutput = cli::isStandardOutput(info);
+        mode = info.st_mode & 0777;
+    } else if (errno != ENOENT) {
+        return cannotOpen(path, input);
+    }
+    replacement = ReplacementFile::create(target, mode);
+    return replacement ? Opening::OPENED : Opening::CANNOT_OPEN;
+}
+
+ByteSink& OutputFile::sink() {
+    return replacement ? replacement->sink() : *direct;
+}
+
+bool OutputFile::close() {
+    return replacement ? replacement->commit() : direct->close();
+}
+
+void OutputFile::discard() {
+    if (replacement) {
+        replacement->discard();
+    } else {
+        direct->close();
+    }
+}
+
+}  // namespace quorle::cli

@@ -1,0 +1,151 @@
+// quorle-encode [--wide] <file in> <file out>: codes a file with a static
+// Huffman code, in the format quorle decodes.
+//
+// A run either ends with status 0 and a whole coded file, or with one error
+// line and status 1; a failed run leaves a regular output file as it was.
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "EncodeMessages.h"
+#include "InputFile.h"
+#include "Messages.h"
+#include "OutputFile.h"
+#include "Statistics.h"
+#include "encode/EncodeStream.h"
+#include "io/ByteSource.h"
+
+using namespace quorle::cli;
+
+namespace {
+
+struct Arguments {
+    bool wide = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> paths;
+};
+
+// Options may stand anywhere until "--", after which every argument is a path.
+// False for an unknown option or a wrong number of paths.
+bool parseArguments(int argc, char** argv, Arguments& arguments) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            arguments.paths.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--wide") {
+            arguments.wide = true;
+        } else if (arg == "--help") {
+            arguments.help = true;
+        } else if (arg == "--version") {
+            arguments.version = true;
+        } else {
+            return false;
+        }
+    }
+    return arguments.help || arguments.version || arguments.paths.size() == 2;
+}
+
+// Codes the input into the opened output and closes it; reports any failure.
+bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments,
+                EncodeSummary& summary) {
+    const std::string& inputPath = arguments.paths[0];
+    const std::string& outputPath = arguments.paths[1];
+    try {
+        summary = encodeStream(input, arguments.wide, output.sink());
+    } catch (const ReadError&) {
+        output.discard();
+        reportReadError(inputPath);
+        return false;
+    } catch (const InputChanged&) {
+        output.discard();
+        reportInputChanged(inputPath);
+        return false;
+    } catch (const SpoolError&) {
+        output.discard();
+        reportSpoolError(inputPath);
+        return false;
+    } catch (const std::bad_alloc&) {
+        output.discard();
+        reportOutOfMemory();
+        return false;
+    } catch (const std::length_error&) {
+        output.discard();
+        reportOutOfMemory();
+        return false;
+    }
+    if (!output.close()) {
+        output.discard();
+        reportWriteError(outputPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The whole run; main() adds the report of an allocation that failed.
+static int run(int argc, char** argv) {
+    Arguments arguments;
+    if (!parseArguments(argc, argv, arguments)) {
+        reportEncodeUsage();
+        return 1;
+    }
+    if (arguments.help) {
+        printEncodeHelp();
+        return closeStandardOutput() ? 0 : 1;
+    }
+    if (arguments.version) {
+        printEncodeVersion();
+        return closeStandardOutput() ? 0 : 1;
+    }
+    const std::string& inputPath = arguments.paths[0];
+    const std::string& outputPath = arguments.paths[1];
+
+    std::unique_ptr<InputFile> input = InputFile::open(inputPath);
+    if (!input) {
+        reportOpenInputError(inputPath);
+        return 1;
+    }
+    OutputFile output;
+    switch (output.open(outputPath, input->status())) {
+        case OutputFile::Opening::CANNOT_OPEN:
+            reportOpenOutputError(outputPath);
+            return 1;
+        case OutputFile::Opening::SAME_FILE:
+            reportSameFile(outputPath);
+            return 1;
+        case OutputFile::Opening::TERMINAL:
+            reportTerminalOutput(outputPath);
+            return 1;
+        case OutputFile::Opening::OPENED:
+            break;
+    }
+
+    const int32_t start = elapsedMilliseconds();
+    EncodeSummary summary;
+    if (!encodeInto(*input, output, arguments, summary)) {
+        return 1;
+    }
+    // An encoder is rated by the input it codes. The report must not land
+    // among the coded bytes when they go to standard output themselves.
+    const int32_t elapsed = elapsedMilliseconds() - start;
+    if (output.isStandardOutput()) {
+        reportStatistics(stderr, elapsed, summary.inputBytes, summary.outputBytes,
+                         summary.inputBytes);
+        return 0;
+    }
+    reportStatistics(stdout, elapsed, summary.inputBytes, summary.outputBytes, summary.inputBytes);
+    return closeStandardOutput() ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return runOrReportOutOfMemory(run, argc, argv);
+}

@@ -1,7 +1,0 @@
-// Telling files apart as the system does: by device and inode, so that two
-// names, links or openings of one file are the same file.
-#pragma once
-
-// Whether descriptors `a` and `b` are open on the same file; false when
-// either cannot be asked.
-bool isSameFile(int a, int b);

@@ -1,0 +1,70 @@
+#include "decode/BitInputFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "format/DecodeError.h"
+
+namespace quorle::detail {
+
+// A source whose size is known gets a block no larger than it needs: a small
+// file costs a small buffer. The size is only a hint (a file may grow, and
+// some report 0), so the block never drops below MIN_BLOCK_SIZE.
+size_t BitInputFile::blockSizeFor(const ByteSource& source) {
+    const int64_t size = source.size().value_or(static_cast<int64_t>(BLOCK_SIZE));
+    return static_cast<size_t>(
+        std::clamp(size, static_cast<int64_t>(MIN_BLOCK_SIZE), static_cast<int64_t>(BLOCK_SIZE)));
+}
+
+BitInputFile::BitInputFile(std::unique_ptr<ByteSource> source)
+    : input(std::move(source)), block(blockSizeFor(*input)) {
+    fetch();
+}
+
+int64_t BitInputFile::byteCount() {
+    if (auto size = input->size()) {
+        return *size;
+    }
+    while (!sourceEnded) {
+        next = end;
+        bitOffset = 0;
+        fetch();
+    }
+    return bytesDelivered;
+}
+
+uint32_t BitInputFile::readBits(int32_t n) {
+    uint32_t value = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        value = (value << 1) | static_cast<uint32_t>(readBit());
+    }
+    return value;
+}
+
+void BitInputFile::loadMore() {
+    if (!fetch()) {
+        throw DecodeError{INPUT_EXHAUSTED};
+    }
+}
+
+bool BitInputFile::fetch() {
+    if (sourceEnded) {
+        return false;
+    }
+    const size_t unread = end - next;
+    if (unread == block.size()) {
+        return true;  // no room to read into: everything held is still unread
+    }
+    if (next > 0 && unread > 0) {
+        std::memmove(block.data(), block.data() + next, unread);
+    }
+    next = 0;
+    end = unread;
+    const size_t count = input->read(block.data() + end, block.size() - end);
+    end += count;
+    bytesDelivered += static_cast<int64_t>(count);
+    sourceEnded = count == 0;
+    return !sourceEnded;
+}
+
+}  // namespace quorle::detail

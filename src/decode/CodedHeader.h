@@ -1,0 +1,34 @@
+// The header of a coded file: flags, an optional trailing byte, and the
+// leaves of the code tree with their code lengths, packed MSB first with no
+// alignment. The coded body starts at the very next bit.
+//
+//   flags             8 bits
+//   trailingByte      8 bits, only with TRAILING_BYTE
+//   symbolCountLess1  16 bits with LONG_COUNT, else 8: N - 1
+//   endIndex          32 bits: the end-of-data leaf's place among the leaves
+//   endLength         16 bits with LONG_LENGTHS, else 8
+//   N entries         symbol (16 bits with WIDE_SYMBOLS, else 8), then length
+#pragma once
+
+#include <cstdint>
+
+#include "decode/BitInputFile.h"
+#include "format/LeafList.h"
+
+namespace quorle::detail {
+
+struct CodedHeader {
+    uint8_t flags = 0;
+    int32_t trailingByte = -1;  // 0 to 255, or -1 when there is none
+    LeafList leaves{NARROW_LEAF_CAPACITY};
+    int32_t symbolCount = 0;  // N, the symbol entries in the file
+    int32_t endIndex = 0;
+    int32_t endLength = 0;
+};
+
+// Reads the header and leaves `input` at the first bit of the body. Throws
+// DecodeError: INPUT_EXHAUSTED when the file ends inside the header,
+// NO_SUCH_CODE as soon as a field would place a leaf outside the list.
+CodedHeader readHeader(BitInputFile& input);
+
+}  // namespace quorle::detail

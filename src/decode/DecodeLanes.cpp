@@ -1,0 +1,368 @@
+// The lanes run in turns of a round each (a refill and up to a refill's worth
+// of lookups): first while the speculative lanes mark their first entries,
+// then, for as long as every lane takes plain codes, all of them lookup by
+// lookup in one loop, and at last each lane still running in turn. Outside
+// that one loop a lane keeps its own bit buffer, refilled the branchless way,
+// as the single-lane loop does.
+#include "decode/DecodeLanes.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "decode/BitLoad.h"
+
+namespace quorle::detail {
+
+namespace {
+
+// End-of-data codes a speculative lane passes before it stops: past the real
+// one it decodes whatever follows the body, which may hold many.
+constexpr size_t MAX_ENDS = 256;
+// Rounds between two checkpoints.
+constexpr uint32_t CHECKPOINT_ROUNDS = 16;
+
+struct LaneState {
+    Lane* lane = nullptr;
+    uint64_t bits = 0;           // unread bits, the next one topmost
+    uint32_t count = 0;          // how many bits of `bits` are valid
+    size_t byte = 0;             // the first byte not yet in `bits`
+    size_t lastByte = 0;         // no round refills from a byte past this one
+    uint8_t* next = nullptr;     // the next output byte
+    uint8_t* outStop = nullptr;  // no round starts past this output byte
+    LaneMark* mark = nullptr;    // where the next mark goes
+    LaneMark* markEnd = nullptr;
+    bool running = true;
+    bool speculative = false;
+
+    uint64_t position() const { return byte * 8 - count; }
+    size_t outOffset() const { return static_cast<size_t>(next - lane->output.get()); }
+};
+
+template <int32_t ROOT_BITS>
+class LaneKernel {
+  public:
+    static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
+    // The most bits and output bytes a round of all lanes together takes.
+    static constexpr uint64_t ROUND_BITS = LOOKUPS * (ROOT_BITS + DecodeTable::MAX_SUB_BITS);
+    static constexpr size_t ROUND_OUTPUT = LOOKUPS * DecodeTable::MAX_PACKED_BYTES;
+
+    LaneKernel(const DecodeTable& table, const uint8_t* data, size_t end)
+        : entries(table.entries()),
+          nodes(table.nodes()),
+          data(data),
+          end(end),
+          lastLoad(end - LOAD_BYTES),
+          wide(table.wideSymbols()) {}
+
+    void start(LaneState& s) const { restart(s, s.lane->start); }
+
+    // Puts the lane at bit `at` (at most the block's last bit plus one), with
+    // the rest of that byte, if any, in its bit buffer: the next round
+    // refills it, if it may.
+    void restart(LaneState& s, uint64_t at) const {
+        const auto skipped = static_cast<uint32_t>(at % 8);
+        s.byte = static_cast<size_t>(at / 8);
+        s.bits = 0;
+        s.count = 0;
+        if (skipped != 0) {
+            s.bits = (static_cast<uint64_t>(data[s.byte]) << 56) << skipped;
+            s.count = 8 - skipped;
+            ++s.byte;
+        }
+    }
+
+    // One round; false when the lane stops, standing at the start of the
+    // entry it did not take.
+    template <bool MARK>
+    bool round(LaneState& s) const {
+        if (!canRound(s)) {
+            return false;
+        }
+        refill(s);
+        return rest<MARK>(s, 0);
+    }
+
+    // Every lane a lookup in turn, while every lane takes plain codes: the
+    // lanes' lookups are then independent instructions side by side. Here a
+    // lane is only its position and its output; each round loads its bits
+    // afresh, which leaves enough registers for all lanes. Returns when a lane
+    // is near the end of its part or meets anything but plain codes.
+    void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& rounds) const {
+        uint64_t at[LANE_COUNT];
+        uint8_t* next[LANE_COUNT];
+        for (size_t k = 0; k < LANE_COUNT; ++k) {
+            at[k] = states[k].position();
+            next[k] = states[k].next;
+        }
+        for (;;) {
+            // Rounds that every lane can make before its next limit.
+            size_t safe = SIZE_MAX;
+            for (size_t k = 0; k < LANE_COUNT; ++k) {
+                const uint64_t lastBit = states[k].lastByte * 8 + 7;
+                if (at[k] > lastBit || next[k] > states[k].outStop) {
+                    safe = 0;
+                    break;
+                }
+                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / ROUND_BITS);
+                const auto outRounds =
+                    static_cast<size_t>(states[k].outStop - next[k]) / ROUND_OUTPUT;
+                safe = std::min({safe, bitRounds + 1, outRounds + 1});
+            }
+            if (safe == 0) {
+                break;
+            }
+            for (; safe > 0; --safe, ++rounds) {
+                if (rounds % CHECKPOINT_ROUNDS == 0) {
+                    for (size_t k = 1; k < LANE_COUNT; ++k) {
+                        Lane& lane = *states[k].lane;
+                        lane.checkpoints.push_back(
+                            {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+                    }
+                }
+                uint64_t bits[LANE_COUNT];
+#pragma GCC unroll 8
+                for (size_t k = 0; k < LANE_COUNT; ++k) {
+                    bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                }
+#pragma GCC unroll 8
+                for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
+#pragma GCC unroll 8
+                    for (size_t k = 0; k < LANE_COUNT; ++k) {
+                        const DecodeEntry* entry = &entries[bits[k] >> (64 - ROOT_BITS)];
+                        if (entry->kind == EntryKind::SYMBOLS) [[likely]] {
+                            std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
+                            next[k] += entry->count;
+                            bits[k] <<= entry->length;
+                            at[k] += entry->length;
+                            continue;
+                        }
+                        // A long code: the second level, with bits loaded afresh
+                        // (the code takes at most LONG_CODE_BITS, three bytes).
+                        if (entry->kind != EntryKind::SUBTABLE || at[k] / 8 + 4 > lastLoad) {
+                            goto unusual;
+                        }
+                        bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                        entry = &entries[entry->value +
+                                         ((bits[k] << ROOT_BITS) >> (64 - entry->subBits))];
+                        if (entry->kind != EntryKind::SYMBOLS) {
+                            goto unusual;
+                        }
+                        std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
+                        next[k] += entry->count;
+                        at[k] += ROOT_BITS + entry->length;
+                        bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                    }
+                }
+            }
+        }
+    unusual:
+        for (size_t k = 0; k < LANE_COUNT; ++k) {
+            restart(states[k], at[k]);
+            states[k].next = next[k];
+        }
+    }
+
+  private:
+    static constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
+
+    static bool canRound(const LaneState& s) {
+        return s.byte <= s.lastByte && s.next <= s.outStop;
+    }
+
+    // The lookups of a round from `from` on, after its refill.
+    template <bool MARK>
+    bool rest(LaneState& s, uint32_t from) const {
+        for (uint32_t lookup = from; lookup < LOOKUPS; ++lookup) {
+            if constexpr (MARK) {
+                if (s.mark != s.markEnd) {
+                    *s.mark++ = {s.position(), s.outOffset()};
+                }
+            }
+            const DecodeEntry entry = entries[s.bits >> (64 - ROOT_BITS)];
+            if (entry.kind != EntryKind::SYMBOLS) {
+                return unusual(s, entry);
+            }
+            put(s, entry);
+            consume(s, entry.length);
+        }
+        return true;
+    }
+
+    void refill(LaneState& s) const {
+        s.bits |= loadBigEndian(data + s.byte) >> s.count;
+        s.byte += (63 - s.count) >> 3;
+        s.count |= REFILL_BITS;
+        assert(s.count >= REFILL_BITS && s.count < 64);
+    }
+    static void consume(LaneState& s, uint32_t used) {
+        s.bits <<= used;
+        s.count -= used;
+    }
+    static void put(LaneState& s, const DecodeEntry& entry) {
+        std::memcpy(s.next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
+        s.next += entry.count;
+    }
+
+    // A second-level code, or the end-of-data code of a speculative lane.
+    bool unusual(LaneState& s, DecodeEntry entry) const {
+        uint32_t used = 0;
+        if (entry.kind == EntryKind::SUBTABLE) {
+            if (s.count < LONG_CODE_BITS) {
+                if (s.byte > lastLoad) {
+                    return false;
+                }
+                refill(s);
+            }
+            entry = entries[entry.value + ((s.bits << ROOT_BITS) >> (64 - entry.subBits))];
+            used = ROOT_BITS;
+            if (entry.kind == EntryKind::SYMBOLS) {
+                put(s, entry);
+                consume(s, used + entry.length);
+                return true;
+            }
+            if (entry.kind == EntryKind::NODE) {
+                return walk(s, entry.value, s.position() + used + entry.length);
+            }
+        }
+        if (entry.kind == EntryKind::END && s.speculative && s.lane->ends.size() < MAX_ENDS) {
+            s.lane->ends.push_back({s.position(), s.outOffset()});
+            consume(s, used + entry.length);
+            return true;
+        }
+        return false;
+    }
+
+    // The rest of a code longer than both tables, bit by bit from `node` at
+    // bit `at`, on the flat nodes; the lane stops where a step leads nowhere
+    // or the block ends.
+    bool walk(LaneState& s, uint32_t node, uint64_t at) const {
+        for (; at / 8 < end; ++at) {
+            const NodeLink link = nodes[node].child[(data[at / 8] >> (7 - at % 8)) & 1];
+            switch (link.kind()) {
+                case LinkKind::BRANCH:
+                    node = link.value();
+                    continue;
+                case LinkKind::LEAF:
+                    *s.next++ = static_cast<uint8_t>(link.value());
+                    if (wide) {
+                        *s.next++ = static_cast<uint8_t>(link.value() >> 8);
+                    }
+                    restart(s, at + 1);
+                    return true;
+                case LinkKind::END:
+                    if (s.speculative && s.lane->ends.size() < MAX_ENDS) {
+                        s.lane->ends.push_back({s.position(), s.outOffset()});
+                        restart(s, at + 1);
+                        return true;
+                    }
+                    return false;
+                case LinkKind::MISSING:
+                    return false;
+            }
+        }
+        return false;
+    }
+
+    const DecodeEntry* entries;
+    const FlatNode* nodes;
+    const uint8_t* data;
+    size_t end;       // bytes in the block
+    size_t lastLoad;  // the last byte a load may start at
+    bool wide;        // whether a leaf gives two bytes
+};
+
+template <int32_t ROOT_BITS>
+void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
+    const LaneKernel<ROOT_BITS> kernel(table, data, end);
+    std::array<LaneState, LANE_COUNT> states;
+    for (size_t k = 0; k < LANE_COUNT; ++k) {
+        Lane& lane = lanes[k];
+        LaneState& s = states[k];
+        s.lane = &lane;
+        s.speculative = k > 0;
+        lane.ends.clear();
+        lane.ends.reserve(MAX_ENDS);
+        lane.checkpoints.clear();
+        s.mark = lane.marks.get();
+        s.markEnd = s.mark + (s.speculative ? lane.markCapacity : 0);
+        s.lastByte = std::min(end - LOAD_BYTES, static_cast<size_t>(lane.target / 8));
+        s.next = lane.output.get();
+        s.outStop = s.next + (lane.outputCapacity - laneSlackBytes());
+        kernel.start(s);
+    }
+    // Marking first, while the speculative lanes have marks to make, then all
+    // lanes together, then each lane that still runs, turn by turn.
+    for (bool marking = true; marking;) {
+        marking = false;
+        for (LaneState& s : states) {
+            if (s.running && s.mark != s.markEnd) {
+                s.running = kernel.template round<true>(s);
+                marking |= s.running;
+            } else if (s.running) {
+                s.running = kernel.template round<false>(s);
+            }
+        }
+    }
+    // Together for as long as all run; a lane's unusual entry is taken alone.
+    auto allRun = [&] {
+        return std::all_of(states.begin(), states.end(),
+                           [](const LaneState& s) { return s.running; });
+    };
+    uint32_t rounds = 1;  // taken together, for the checkpoints
+    while (allRun()) {
+        kernel.together(states, rounds);
+        for (LaneState& s : states) {
+            s.running = kernel.template round<false>(s);
+        }
+    }
+    for (bool any = true; any;) {
+        any = false;
+        for (LaneState& s : states) {
+            if (s.running) {
+                s.running = kernel.template round<false>(s);
+                any |= s.running;
+            }
+        }
+    }
+    for (LaneState& s : states) {
+        s.lane->stop = s.position();
+        s.lane->produced = s.outOffset();
+        s.lane->markCount = static_cast<size_t>(s.mark - s.lane->marks.get());
+    }
+}
+
+}  // namespace
+
+void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
+    switch (table.rootBits()) {
+        case 9:
+            return runWith<9>(table, data, end, lanes);
+        case 10:
+            return runWith<10>(table, data, end, lanes);
+        case 11:
+            return runWith<11>(table, data, end, lanes);
+        case 12:
+            return runWith<12>(table, data, end, lanes);
+        default:
+            return runWith<13>(table, data, end, lanes);
+    }
+}
+
+double maxBytesPerBit(const DecodeTable& table) {
+    // A code longer than the first level gives at most two bytes.
+    double most = 2.0 / table.rootBits();
+    for (size_t i = 0; i < (size_t{1} << table.rootBits()); ++i) {
+        const DecodeEntry& entry = table.entries()[i];
+        if (entry.kind == EntryKind::SYMBOLS) {
+            most = std::max(most, static_cast<double>(entry.count) / entry.length);
+        }
+    }
+    return most;
+}
+
+size_t laneSlackBytes() {
+    return 2 * roundBytes<DecodeTable::MIN_ROOT_BITS>();
+}
+
+}  // namespace quorle::detail

@@ -1,0 +1,71 @@
+// Lanes: stretches of one coded body decoded side by side, in one thread. A
+// code starts where the previous one ends, so one decoder is one chain of
+// dependent lookups; several lanes are several chains, which the processor
+// overlaps. Only the first lane starts on a known code boundary. Every other
+// lane starts at an arbitrary bit and is speculative: its output is worth
+// something only from a boundary that the true path, coming from the lane
+// before, also reaches. Codes resynchronise quickly, so such a boundary is
+// usually found within a few codes of the lane's start; a lane therefore
+// marks where its first entries begin and what it had output by then, and
+// now and then one entry further on.
+//
+// A lane never decides anything: it stops, leaving the rest to the true path,
+// at a missing node, at the end of its part or of the block, and, for the
+// first lane, at the end-of-data code. A speculative lane cannot know whether
+// an end-of-data code it meets is real (a lane started inside a code often
+// reads one), so it notes the code and decodes on past it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "decode/DecodeTable.h"
+
+namespace quorle::detail {
+
+struct LaneMark {
+    uint64_t bit;  // a bit of the input block where the lane began an entry
+    size_t out;    // the lane's output bytes before that entry
+};
+
+struct Lane {
+    // Set before the run. The buffers are left uninitialised: a lane touches
+    // only as much of them as its part needs.
+    uint64_t start = 0;   // the first bit
+    uint64_t target = 0;  // the part ends with the first entry that reaches this bit
+    std::unique_ptr<uint8_t[]> output;
+    size_t outputCapacity = 0;
+    std::unique_ptr<LaneMark[]> marks;  // the first entries of a speculative lane, in order
+    size_t markCapacity = 0;            // how many entries a speculative lane marks
+
+    // Set by the run.
+    uint64_t stop = 0;           // where the first entry not taken begins
+    size_t produced = 0;         // bytes of `output` written
+    size_t markCount = 0;        // marks made
+    std::vector<LaneMark> ends;  // end-of-data codes a speculative lane passed
+    // Entries further on, one now and then: a lane that resynchronises only
+    // after its marks can still join the true path at one of them.
+    std::vector<LaneMark> checkpoints;
+};
+
+inline constexpr size_t LANE_COUNT = 4;
+using LaneSet = std::array<Lane, LANE_COUNT>;
+
+// Runs the lanes over the input block, `end` bytes at `data`, each from its
+// start towards its target; lane 0 starts on a code boundary, the others
+// mark their first entries. Reads no byte at or past `end`; every start must
+// lie at least LOAD_BYTES before it. A lane's output needs room for its part
+// (at most `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()`
+// more; a lane short of room stops early.
+void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes);
+
+// The most output bytes any bit of a body can give under `table`.
+double maxBytesPerBit(const DecodeTable& table);
+
+// Output room a lane needs beyond its part.
+size_t laneSlackBytes();
+
+}  // namespace quorle::detail

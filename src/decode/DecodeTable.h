@@ -1,0 +1,98 @@
+// The code tree turned into lookup tables, so that a decoder takes a whole
+// code, or several, per lookup instead of one bit per step.
+//
+// The first-level table is indexed by the next `rootBits()` bits of the body;
+// its entry tells what those bits begin with:
+//   SYMBOLS   one or more whole codes inside the index bits, their output bytes
+//             packed (at most MAX_PACKED_BYTES); the end-of-data code is never
+//             packed behind another;
+//   END       the end-of-data code;
+//   MISSING   a step to a node the tree lacks (a node that could not be
+//             allocated), `length` bits in;
+//   SUBTABLE  a code longer than the index: the `subBits` bits after the index
+//             address a second-level table that starts at entry `value`.
+// A second-level entry stands for one code, of the kinds above, or for
+//   NODE      a code longer than both tables: after `length` bits, walk the
+//             flat node array bit by bit from node `value`.
+// The flat node array holds the whole tree, so codes of any length decode.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tree/CodeNode.h"
+
+namespace quorle::detail {
+
+enum class EntryKind : uint8_t { SYMBOLS, END, MISSING, SUBTABLE, NODE };
+
+struct DecodeEntry {
+    uint32_t value;   // SYMBOLS: the output bytes in memory order; else an index, see above
+    uint8_t length;   // bits taken by the entry's codes, or by the index for SUBTABLE
+    uint8_t count;    // SYMBOLS: how many bytes of `value` are output
+    EntryKind kind;   // what the entry stands for, see above
+    uint8_t subBits;  // SUBTABLE: bits that index the second-level table
+};
+
+enum class LinkKind : uint32_t { BRANCH, LEAF, END, MISSING };
+
+// A child in the flat node array: a branch (by index), a leaf (by symbol), the
+// end-of-data leaf, or no node at all.
+struct NodeLink {
+    static NodeLink make(LinkKind kind, uint32_t value) {
+        return {(value << 2) | static_cast<uint32_t>(kind)};
+    }
+    LinkKind kind() const { return static_cast<LinkKind>(bits & 3); }
+    uint32_t value() const { return bits >> 2; }
+
+    uint32_t bits;
+};
+
+struct FlatNode {
+    NodeLink child[2];  // for bit 0 and bit 1
+};
+
+class DecodeTable {
+  public:
+    static constexpr int32_t MAX_PACKED_BYTES = 4;
+    static constexpr int32_t MIN_ROOT_BITS = 9;
+    static constexpr int32_t MAX_ROOT_BITS = 13;
+    static constexpr int32_t MAX_SUB_BITS = 10;
+
+    // The index width that measured fastest: 8-bit codes mostly fit in 11 bits,
+    // 16-bit symbols have longer codes and gain from a wider first level.
+    static int32_t defaultRootBits(bool wideSymbols) { return wideSymbols ? 12 : 11; }
+
+    // `root` must be a branch. A wide symbol is output as two bytes, low first.
+    DecodeTable(const CodeNode& root, bool wideSymbols, int32_t rootBits);
+
+    int32_t rootBits() const { return indexBits; }
+    bool wideSymbols() const { return wide; }
+    const DecodeEntry* entries() const { return table.data(); }
+    size_t entryCount() const { return table.size(); }
+    const FlatNode* nodes() const { return flat.data(); }  // node 0 is the root
+
+  private:
+    struct Step {
+        NodeLink link;  // what the bits reached; a BRANCH when they ran out first
+        int32_t depth;  // bits taken
+    };
+
+    void flatten(const CodeNode& root);
+    void measureSubtrees();
+    Step walk(uint32_t node, uint32_t bits, int32_t width) const;
+    DecodeEntry rootEntry(uint32_t index);
+    DecodeEntry subEntry(uint32_t node, uint32_t index, int32_t width) const;
+    uint32_t addSubtable(uint32_t node, int32_t width);
+    int32_t subtableBits(uint32_t node) const;
+    int32_t symbolBytes(uint32_t symbol, uint8_t* bytes) const;
+
+    bool wide;
+    int32_t indexBits;
+    std::vector<FlatNode> flat;
+    std::vector<int32_t> height;     // per node: depth of its deepest leaf below it
+    std::vector<int32_t> leafCount;  // per node: leaves (and missing nodes) below it
+    std::vector<DecodeEntry> table;  // the first level, then every second-level table
+};
+
+}  // namespace quorle::detail

@@ -1,0 +1,484 @@
+// The body decoder's two loops. The fast loop runs only while at least eight
+// unread bytes lie in the input block and the output buffer has room for a
+// full round: it loads 64 bits at once, byte-swapped so that the next bit is
+// the most significant, and takes several table entries from them with no
+// bounds check between lookups. Everything else (the end-of-data code, a missing
+// node, codes longer than the tables, the last bytes of the input) goes one
+// code at a time through `decodeOne`, which takes bits from the block one by
+// one when fewer than eight bytes remain. That is what keeps the output exact
+// when the input runs out: a code is only ever taken from bits that exist.
+//
+// Decoding in lanes puts those loops around the lanes of DecodeLanes.h: the
+// lanes decode most of a large stretch of the block, and the true path, in
+// the loops here, joins their outputs and decodes whatever they leave.
+#include "decode/TableDecoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "decode/BitLoad.h"
+#include "decode/DecodeLanes.h"
+#include "decode/DecodeStream.h"
+#include "format/DecodeError.h"
+
+namespace quorle::detail {
+
+namespace {
+
+class TableDecoder {
+  public:
+    TableDecoder(const DecodeTable& table, BitInputFile& input, OutputBuffer& output)
+        : table(table), input(input), output(output) {
+        takeInput();
+        takeOutput();
+    }
+    // Hands the position back on every way out, an error included, so that
+    // the output keeps every symbol decoded before it.
+    ~TableDecoder() {
+        input.seekBits(cursor);
+        output.commit(out);
+    }
+    TableDecoder(const TableDecoder&) = delete;
+    TableDecoder& operator=(const TableDecoder&) = delete;
+
+    void run() {
+        switch (table.rootBits()) {
+            case 9:
+                return runWith<9>();
+            case 10:
+                return runWith<10>();
+            case 11:
+                return runWith<11>();
+            case 12:
+                return runWith<12>();
+            default:
+                return runWith<13>();
+        }
+    }
+
+    void runInLanes(const LaneLayout& layout) {
+        switch (table.rootBits()) {
+            case 9:
+                return runInLanesWith<9>(layout);
+            case 10:
+                return runInLanesWith<10>(layout);
+            case 11:
+                return runInLanesWith<11>(layout);
+            case 12:
+                return runInLanesWith<12>(layout);
+            default:
+                return runInLanesWith<13>(layout);
+        }
+    }
+
+  private:
+    template <int32_t ROOT_BITS>
+    void runWith() {
+        static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS &&
+                      ROOT_BITS <= DecodeTable::MAX_ROOT_BITS);
+        do {
+            makeRoom(roundBytes<ROOT_BITS>());
+            fastLoop<ROOT_BITS>(end);
+        } while (!decodeOne());
+    }
+
+    // As runWith, but a large enough stretch of unread input is decoded in lanes.
+    template <int32_t ROOT_BITS>
+    void runInLanesWith(const LaneLayout& layout) {
+        const size_t smallest = std::max(layout.minWindowBytes, LANE_COUNT * 2 * LOAD_BYTES);
+        do {
+            while (useLanes && end - cursor / 8 >= smallest) {
+                if (lanesRound<ROOT_BITS>(layout)) {
+                    return;
+                }
+            }
+            makeRoom(roundBytes<ROOT_BITS>());
+            fastLoop<ROOT_BITS>(end);
+        } while (!decodeOne());
+    }
+
+    template <int32_t ROOT_BITS>
+    void fastLoop(size_t stopByte);
+    template <int32_t ROOT_BITS>
+    bool lanesRound(const LaneLayout& layout);
+    bool prepareLanes(const LaneLayout& layout, uint64_t partBits);
+    template <int32_t ROOT_BITS>
+    bool stitch();
+    template <int32_t ROOT_BITS>
+    bool advanceTo(uint64_t bit);
+    bool syncWith(const Lane& lane, const LaneMark*& sync);
+    void append(const Lane& lane, size_t from, size_t to);
+    bool decodeOne();
+    bool walkFrom(uint32_t node);
+    int32_t nextBit();
+    void put(const DecodeEntry& entry);
+
+    void takeInput() {
+        data = input.blockData();
+        end = input.blockEnd();
+        cursor = input.bitCursor();
+    }
+    void takeOutput() {
+        out = output.cursor();
+        outLimit = output.limit();
+    }
+    void makeRoom(size_t count) {
+        if (static_cast<size_t>(outLimit - out) < count) {
+            output.commit(out);
+            output.reserve(count);
+            takeOutput();
+        }
+    }
+    // Whether a 64-bit load at the cursor reads input bytes only.
+    bool canLoad() const { return cursor / 8 + LOAD_BYTES <= end; }
+    uint64_t load() const { return loadBigEndian(data + cursor / 8) << (cursor % 8); }
+
+    const DecodeTable& table;
+    BitInputFile& input;
+    OutputBuffer& output;
+    const uint8_t* data = nullptr;   // the input block
+    size_t end = 0;                  // bytes of input in the block
+    uint64_t cursor = 0;             // the next unread bit, counted from the block's start
+    uint8_t* out = nullptr;          // where the next output byte goes
+    uint8_t* outLimit = nullptr;     // end of the output room
+    std::unique_ptr<LaneSet> lanes;  // made for the first stretch decoded in lanes
+    bool useLanes = true;            // false once the lanes could not be made
+};
+
+// The bit buffer is refilled the branchless way: whole bytes are ORed in
+// below the bits it still holds, so the lookups after a refill need not wait
+// for the load, only the last bits do. No refill loads from `stopByte` or past
+// it (at most the block's end).
+template <int32_t ROOT_BITS>
+void TableDecoder::fastLoop(size_t stopByte) {
+    constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;  // lookups per refill
+    constexpr size_t ROUND_BYTES = roundBytes<ROOT_BITS>();
+    constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
+    if (stopByte < LOAD_BYTES || cursor / 8 > stopByte - LOAD_BYTES) {
+        return;
+    }
+    const DecodeEntry* const entries = table.entries();
+    const size_t lastLoad = stopByte - LOAD_BYTES;  // the last byte a load may start at
+    size_t byte = cursor / 8;                       // the first byte not yet in `bits`
+    uint64_t bits = 0;                              // unread bits, the next one topmost
+    uint32_t count = 0;                             // how many bits of `bits` are valid
+    uint8_t* next = out;                            // the next output byte
+
+    auto refill = [&] {
+        bits |= loadBigEndian(data + byte) >> count;
+        byte += (63 - count) >> 3;
+        count |= REFILL_BITS;
+        assert(count >= REFILL_BITS && count < 64);
+    };
+    auto consume = [&](uint32_t used) {
+        bits <<= used;
+        count -= used;
+    };
+    refill();
+    consume(static_cast<uint32_t>(cursor % 8));
+
+    while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES) {
+        refill();
+        DecodeEntry entry{};
+        uint32_t lookup = 0;
+        for (; lookup < LOOKUPS; ++lookup) {
+            entry = entries[bits >> (64 - ROOT_BITS)];
+            if (entry.kind != EntryKind::SYMBOLS) {
+                break;
+            }
+            std::memcpy(next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
+            next += entry.count;
+            consume(entry.length);
+        }
+        if (lookup == LOOKUPS) {
+            continue;
+        }
+        // A code longer than the first level: the second level takes it here
+        // when its bits are at hand, everything else leaves the loop.
+        if (entry.kind != EntryKind::SUBTABLE) {
+            break;
+        }
+        if (count < LONG_CODE_BITS) {
+            if (byte > lastLoad) {
+                break;
+            }
+            refill();
+        }
+        const DecodeEntry sub =
+            entries[entry.value + ((bits << ROOT_BITS) >> (64 - entry.subBits))];
+        if (sub.kind != EntryKind::SYMBOLS) {
+            break;
+        }
+        std::memcpy(next, &sub.value, DecodeTable::MAX_PACKED_BYTES);
+        next += sub.count;
+        consume(ROOT_BITS + sub.length);
+    }
+    cursor = byte * 8 - count;
+    out = next;
+}
+
+// One stretch of the block, from the true position, decoded in lanes and
+// stitched into the output; true once the end-of-data code has been taken.
+// The lanes only read up to the block's last LOAD_BYTES, so the true path is
+// left near there at the latest, for the one-lane loops to finish the block.
+template <int32_t ROOT_BITS>
+bool TableDecoder::lanesRound(const LaneLayout& layout) {
+    const size_t windowEnd = std::min(end, cursor / 8 + std::max(layout.windowBytes, size_t{1}));
+    const uint64_t part = (windowEnd * 8 - cursor) / LANE_COUNT;
+    if (!prepareLanes(layout, part)) {
+        return false;
+    }
+    for (size_t k = 0; k < LANE_COUNT; ++k) {
+        (*lanes)[k].start = cursor + k * part;
+        (*lanes)[k].target = k + 1 < LANE_COUNT ? cursor + (k + 1) * part : windowEnd * 8;
+    }
+    runLanes(table, data, end, *lanes);
+    return stitch<ROOT_BITS>();
+}
+
+// Makes the lanes' buffers, or grows them, for parts of `partBits` bits; false,
+// and no more lanes, if that memory cannot be had.
+bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
+    // A lane may run a little past its part: a round and a long code.
+    constexpr uint64_t OVERRUN_BITS = 128;
+    try {
+        if (!lanes) {
+            lanes = std::make_unique<LaneSet>();
+        }
+        const double bytesPerBit = maxBytesPerBit(table);
+        const auto capacity = static_cast<size_t>(std::ceil(
+                                  static_cast<double>(partBits + OVERRUN_BITS) * bytesPerBit)) +
+                              laneSlackBytes();
+        for (Lane& lane : *lanes) {
+            if (lane.outputCapacity < capacity) {
+                lane.output.reset();
+                lane.output.reset(new uint8_t[capacity]);
+                lane.outputCapacity = capacity;
+            }
+            if (!lane.marks) {
+                lane.markCapacity = std::max(layout.markCount, size_t{1});
+                lane.marks.reset(new LaneMark[lane.markCapacity]);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The lanes are only a faster way to the same bytes.
+        lanes.reset();
+        useLanes = false;
+        return false;
+    }
+    return true;
+}
+
+// Lane 0's output is the true output. Each later lane's output joins it from
+// the first boundary that the true path, coming from the lane before, shares
+// with it: one of the lane's marks, or else one of its checkpoints, which the
+// true path decodes on to one by one. The true path then stands where the
+// lane stopped. A lane with no such boundary is of no use: the true path
+// decodes its part alone.
+template <int32_t ROOT_BITS>
+bool TableDecoder::stitch() {
+    const LaneSet& set = *lanes;
+    assert(set[0].start == cursor);
+    append(set[0], 0, set[0].produced);
+    cursor = set[0].stop;
+    for (size_t k = 1; k < LANE_COUNT; ++k) {
+        const Lane& lane = set[k];
+        const LaneMark* sync = nullptr;
+        if (advanceTo<ROOT_BITS>(lane.start) || syncWith(lane, sync)) {
+            return true;
+        }
+        for (auto point = lane.checkpoints.begin(); !sync && point != lane.checkpoints.end();
+             ++point) {
+            if (point->bit >= cursor) {
+                if (advanceTo<ROOT_BITS>(point->bit)) {
+                    return true;
+                }
+                sync = cursor == point->bit ? &*point : nullptr;
+            }
+        }
+        if (sync == nullptr) {
+            continue;
+        }
+        // From the shared boundary on, the lane took the true path's entries,
+        // so the first end-of-data code it passed from there is the real one.
+        const auto last = std::find_if(lane.ends.begin(), lane.ends.end(),
+                                       [&](const LaneMark& e) { return e.bit >= sync->bit; });
+        if (last != lane.ends.end()) {
+            append(lane, sync->out, last->out);
+            cursor = last->bit;
+            const bool ended = decodeOne();
+            assert(ended);
+            return ended;
+        }
+        append(lane, sync->out, lane.produced);
+        cursor = lane.stop;
+    }
+    return false;
+}
+
+// Decodes on the true path up to the first entry that starts at `bit` or
+// past it; true once the end-of-data code has been taken.
+template <int32_t ROOT_BITS>
+bool TableDecoder::advanceTo(uint64_t bit) {
+    while (cursor < bit) {
+        makeRoom(roundBytes<ROOT_BITS>());
+        // A round takes up to REFILL_BITS from about the load's first byte:
+        // none starts so near `bit` that it could pass it.
+        const uint64_t lastStart = bit > 2 * REFILL_BITS ? (bit - 2 * REFILL_BITS) / 8 : 0;
+        fastLoop<ROOT_BITS>(std::min(end, static_cast<size_t>(lastStart) + LOAD_BYTES));
+        if (cursor >= bit) {
+            break;
+        }
+        if (decodeOne()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Decodes on the true path, entry by entry, until it stands where the lane
+// began an entry (`sync`, then) or has passed the lane's last mark; true once
+// the end-of-data code has been taken.
+bool TableDecoder::syncWith(const Lane& lane, const LaneMark*& sync) {
+    const LaneMark* mark = lane.marks.get();
+    const LaneMark* const last = mark + lane.markCount;
+    for (;;) {
+        while (mark != last && mark->bit < cursor) {
+            ++mark;
+        }
+        if (mark == last) {
+            return false;
+        }
+        if (mark->bit == cursor) {
+            sync = mark;
+            return false;
+        }
+        if (decodeOne()) {
+            return true;
+        }
+    }
+}
+
+void TableDecoder::append(const Lane& lane, size_t from, size_t to) {
+    output.commit(out);
+    output.write(lane.output.get() + from, to - from);
+    takeOutput();
+}
+
+// Decodes one table entry, or one code bit by bit near the end of the
+// input; true once the end-of-data code has been taken.
+bool TableDecoder::decodeOne() {
+    makeRoom(DecodeTable::MAX_PACKED_BYTES);
+    if (!canLoad()) {
+        return walkFrom(0);
+    }
+    const uint64_t window = load();
+    const int32_t rootBits = table.rootBits();
+    DecodeEntry entry = table.entries()[window >> (64 - rootBits)];
+    if (entry.kind == EntryKind::SUBTABLE) {
+        cursor += static_cast<uint64_t>(rootBits);
+        entry = table.entries()[entry.value + ((window << rootBits) >> (64 - entry.subBits))];
+    }
+    cursor += entry.length;
+    switch (entry.kind) {
+        case EntryKind::SYMBOLS:
+            put(entry);
+            return false;
+        case EntryKind::END:
+            return true;
+        case EntryKind::MISSING:
+            throw DecodeError{NO_SUCH_CODE};
+        case EntryKind::NODE:
+            return walkFrom(entry.value);
+        case EntryKind::SUBTABLE:
+            break;
+    }
+    assert(false && "a second-level entry is never a subtable");
+    return false;
+}
+
+// The tree walk on the flat nodes, for the rest of a code from `node` on.
+bool TableDecoder::walkFrom(uint32_t node) {
+    const FlatNode* const nodes = table.nodes();
+    for (;;) {
+        const NodeLink link = nodes[node].child[nextBit()];
+        switch (link.kind()) {
+            case LinkKind::BRANCH:
+                node = link.value();
+                break;
+            case LinkKind::LEAF:
+                *out++ = static_cast<uint8_t>(link.value());
+                if (table.wideSymbols()) {
+                    *out++ = static_cast<uint8_t>(link.value() >> 8);
+                }
+                return false;
+            case LinkKind::END:
+                return true;
+            case LinkKind::MISSING:
+                throw DecodeError{NO_SUCH_CODE};
+        }
+    }
+}
+
+// One bit, asking the input for more only when the block is used up, the way
+// the tree walk does: a source is never read ahead of need.
+int32_t TableDecoder::nextBit() {
+    if (cursor == end * 8) {
+        input.seekBits(cursor);
+        const bool more = input.fetch();
+        takeInput();
+        if (!more) {
+            throw DecodeError{INPUT_EXHAUSTED};
+        }
+    }
+    const int32_t bit = (data[cursor / 8] >> (7 - cursor % 8)) & 1;
+    ++cursor;
+    return bit;
+}
+
+void TableDecoder::put(const DecodeEntry& entry) {
+    std::memcpy(out, &entry.value, DecodeTable::MAX_PACKED_BYTES);
+    out += entry.count;
+}
+
+}  // namespace
+
+void decodeBody(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+                const std::optional<LaneLayout>& lanes) {
+    TableDecoder decoder(table, input, output);
+    if (lanes) {
+        decoder.runInLanes(*lanes);
+    } else {
+        decoder.run();
+    }
+}
+
+void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                   OutputBuffer& output, const std::optional<LaneLayout>& lanes) {
+    // A tree without a root branch has no table; the walk handles it.
+    if (root == nullptr || root->isLeaf()) {
+        decodeByTreeWalk(input, root, header, output);
+        return;
+    }
+    const bool wide = header.flags & WIDE_SYMBOLS;
+    std::unique_ptr<DecodeTable> table;
+    try {
+        table = std::make_unique<DecodeTable>(*root, wide, DecodeTable::defaultRootBits(wide));
+    } catch (const std::bad_alloc&) {
+        // The tables are only a faster way to the same bytes; the walk needs
+        // no memory beyond the tree's.
+        decodeByTreeWalk(input, root, header, output);
+        return;
+    }
+    decodeBody(*table, input, output, lanes);
+    if (header.trailingByte != -1) {
+        output.put(static_cast<uint8_t>(header.trailingByte));
+    }
+}
+
+}  // namespace quorle::detail

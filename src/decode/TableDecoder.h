@@ -1,0 +1,37 @@
+// Decodes the coded body through a DecodeTable: the same bytes and the same
+// errors as the tree walk, several codes per table lookup.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "decode/BitInputFile.h"
+#include "decode/CodedHeader.h"
+#include "decode/DecodeTable.h"
+#include "decode/OutputBuffer.h"
+#include "tree/CodeNode.h"
+
+namespace quorle::detail {
+
+// How a body is split for decoding in lanes (see DecodeLanes.h).
+struct LaneLayout {
+    size_t windowBytes = 256 * 1024;    // input decoded by one run of the lanes, at most
+    size_t minWindowBytes = 16 * 1024;  // less unread input than this goes through one lane
+    size_t markCount = 256;             // entries each speculative lane marks
+};
+
+// Builds the tables for `root` and decodes the body with them; writes the
+// trailing byte (if the header has one) once the end-of-data code is reached.
+// Throws DecodeError exactly where the tree walk would, with exactly the same
+// symbols put into `output` before it.
+// With `lanes`, large enough stretches of the body are decoded in lanes;
+// the bytes and errors are the same either way.
+void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                   OutputBuffer& output, const std::optional<LaneLayout>& lanes = std::nullopt);
+
+// Decodes the body with ready-made tables, up to and including the
+// end-of-data code; writes no trailing byte.
+void decodeBody(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+                const std::optional<LaneLayout>& lanes = std::nullopt);
+
+}  // namespace quorle::detail

@@ -1,0 +1,64 @@
+#include "encode/BitOutput.h"
+
+#include <algorithm>
+
+namespace quorle::detail {
+
+namespace {
+
+constexpr size_t SLACK = 8;  // the eight-byte store at the last position
+
+}  // namespace
+
+BitOutput::BitOutput(ByteSink& target)
+    : sink(target),
+      buffer(CAPACITY + SLACK, 0),
+      limit(buffer.data() + CAPACITY),
+      state{buffer.data(), 0, 0} {}
+
+void BitOutput::put(uint64_t value, int32_t width) {
+    reserve(16);
+    if (width > 32) {
+        put(value >> 32, width - 32);
+        width = 32;
+    }
+    if (width > 0) {
+        const uint64_t mask = (uint64_t{1} << width) - 1;
+        appendBits(state, value & mask, static_cast<uint32_t>(width));
+    }
+}
+
+void BitOutput::putWords(const std::vector<uint32_t>& words, int32_t length) {
+    // The top word holds what is left over after the whole words below it.
+    auto index = static_cast<size_t>(length + 31) / 32;
+    int32_t width = length - 32 * static_cast<int32_t>(index - 1);
+    while (index-- > 0) {
+        put(index < words.size() ? words[index] : 0, width);
+        width = 32;
+    }
+}
+
+void BitOutput::drain() {
+    const auto complete = static_cast<size_t>(state.next - buffer.data());
+    sink.write(buffer.data(), complete);
+    drained += static_cast<int64_t>(complete);
+    // The partly filled byte moves to the front; the last append wrote it.
+    buffer[0] = *state.next;
+    state.next = buffer.data();
+}
+
+void BitOutput::finish() {
+    if (state.count > 0) {
+        // The last append already stored the pending bits with zeros below them.
+        ++state.next;
+        state.count = 0;
+        state.bits = 0;
+    }
+    drain();
+}
+
+int64_t BitOutput::bytesWritten() const {
+    return drained + (state.next - buffer.data()) + (state.count > 0 ? 1 : 0);
+}
+
+}  // namespace quorle::detail

@@ -1,0 +1,54 @@
+#include "encode/EncodeStream.h"
+
+#include <vector>
+
+#include "encode/BitOutput.h"
+#include "encode/BodyEncoder.h"
+#include "encode/EncodePlan.h"
+#include "encode/HeaderWriter.h"
+#include "encode/SymbolCounts.h"
+
+namespace quorle::detail {
+
+namespace {
+
+// Even, so that only the last block of a wide input can end in half a symbol.
+constexpr size_t BLOCK_SIZE = 256 * 1024;
+
+}  // namespace
+
+EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
+    std::vector<uint8_t> buffer(BLOCK_SIZE);
+    SymbolCounts counts(wide);
+    for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
+        counts.add(bytes);
+    }
+    EncodeSummary summary;
+    summary.inputBytes = counts.inputBytes();
+    if (summary.inputBytes == 0) {
+        return summary;
+    }
+
+    const EncodePlan plan = planEncoding(counts);
+    input.rewind();
+    BitOutput out(output);
+    writeHeader(out, plan);
+    BodyEncoder body(plan);
+    int64_t coded = 0;  // bytes read by the second pass
+    for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
+        coded += static_cast<int64_t>(bytes.size());
+        if (coded > summary.inputBytes) {
+            throw InputChanged{};
+        }
+        body.encode(bytes, out);
+    }
+    if (coded != summary.inputBytes || body.sawUnplannedInput()) {
+        throw InputChanged{};
+    }
+    body.finish(out);
+    out.finish();
+    summary.outputBytes = out.bytesWritten();
+    return summary;
+}
+
+}  // namespace quorle::detail

@@ -1,0 +1,43 @@
+// How often each symbol occurs in the input: bytes, or with wide symbols
+// pairs of bytes taken low byte first. A wide input of odd length leaves one
+// byte over, which the coded file carries as its trailing byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quorle::detail {
+
+class SymbolCounts {
+  public:
+    explicit SymbolCounts(bool wide);
+
+    // Counts the symbols of the next block. With wide symbols every block but
+    // the last must have an even length; an odd last byte is kept aside.
+    void add(std::span<const uint8_t> block);
+
+    bool wide() const { return isWide; }
+    int64_t inputBytes() const { return bytes; }
+    // The byte left over by a wide input of odd length, or -1.
+    int32_t trailingByte() const { return leftover; }
+
+    // The count of every symbol value, 256 of them, or 65536 when wide.
+    std::vector<uint64_t> counts() const;
+
+  private:
+    void addNarrow(std::span<const uint8_t> block);
+    void addWide(std::span<const uint8_t> block);
+
+    bool isWide;
+    int64_t bytes = 0;
+    int32_t leftover = -1;
+    // Bytes are counted in eight tables used in turn, so that a run of one
+    // value does not make every increment wait for the one before it.
+    static constexpr size_t NARROW_TABLES = 8;
+    std::array<uint64_t, 256> narrow{};
+    std::vector<uint64_t> pairs;  // wide symbols only
+};
+
+}  // namespace quorle::detail

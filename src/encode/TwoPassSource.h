@@ -1,0 +1,39 @@
+// The input of the encoder, read through twice: once to count its symbols,
+// once to code them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace quorle::detail {
+
+class TwoPassSource {
+  public:
+    virtual ~TwoPassSource() = default;
+
+    // The next block of the current pass: as many bytes as `buffer` holds,
+    // fewer only at the end of the pass, none after it. The bytes are in
+    // `buffer`, or wherever the source already keeps them, and stay valid
+    // until the next call. Throws ReadError (coded/ByteSource.h) when reading
+    // fails.
+    virtual std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) = 0;
+
+    // Starts the second pass from the first byte.
+    virtual void rewind() = 0;
+};
+
+// Bytes the caller keeps alive, handed out where they are.
+class MemoryTwoPassSource final : public TwoPassSource {
+  public:
+    explicit MemoryTwoPassSource(std::span<const uint8_t> bytes) : bytes(bytes) {}
+
+    std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
+    void rewind() override { position = 0; }
+
+  private:
+    std::span<const uint8_t> bytes;
+    size_t position = 0;
+};
+
+}  // namespace quorle::detail

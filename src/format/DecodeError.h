@@ -1,0 +1,15 @@
+// The two ways a coded file can fail to decode. They travel as a plain integer
+// code, thrown where the fault is found and caught once, by the program.
+#pragma once
+
+#include <cstdint>
+
+#include "format/Format.h"
+
+namespace quorle::detail {
+
+struct DecodeError {
+    int32_t code;
+};
+
+}  // namespace quorle::detail

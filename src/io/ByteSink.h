@@ -1,0 +1,33 @@
+// Where decoded bytes go. A sink that fails stays failed and ignores further
+// writes; the failure is reported once, at the end of the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quorle::detail {
+
+// Thrown by the decoder's OutputBuffer once its sink has failed: decoding stops
+// at the first failed write instead of running on for output that is lost.
+struct WriteError {};
+
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+
+    virtual void write(const uint8_t* bytes, size_t count) = 0;
+    virtual bool failed() const = 0;
+};
+
+class VectorSink final : public ByteSink {
+  public:
+    void write(const uint8_t* bytes, size_t count) override {
+        data.insert(data.end(), bytes, bytes + count);
+    }
+    bool failed() const override { return false; }
+
+    std::vector<uint8_t> data;
+};
+
+}  // namespace quorle::detail
