@@ -345,3 +345,66 @@ INSTANTIATE_TEST_SUITE_P(Files, DecoderEntryPoints, testing::ValuesIn(allCases()
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Reads that fail after `goodReads`, writes that fail from `goodWrites` on.
+struct FaultyIo {
+    const Bytes* coded;
+    int goodReads;
+    int goodWrites;
+    size_t position = 0;
+    int writes = 0;
+};
+
+ptrdiff_t readOrFail(void* context, void* buffer, size_t capacity) {
+    auto& io = *static_cast<FaultyIo*>(context);
+    if (io.goodReads-- == 0) {
+        return -1;
+    }
+    const size_t n = std::min({capacity, size_t{4}, io.coded->size() - io.position});
+    std::copy_n(io.coded->begin() + static_cast<long>(io.position), n,
+                static_cast<uint8_t*>(buffer));
+    io.position += n;
+    return static_cast<ptrdiff_t>(n);
+}
+
+int writeOrFail(void* context, const void*, size_t) {
+    auto& io = *static_cast<FaultyIo*>(context);
+    return io.writes++ < io.goodWrites ? 0 : -1;
+}
+
+struct Fault {
+    const char* what;
+    Bytes coded;
+    int goodReads;
+    int goodWrites;
+    quorle_status status;
+    int error;
+    int writes;  // calls of the write function
+};
+
+}  // namespace
+
+TEST(DecoderCallbacks, FailedReadsAndWritesHaveStatusesOfTheirOwn) {
+    const Bytes cut = withBody(WORKED_HEADER, {0x52});
+    const Bytes whole = withBody(WORKED_HEADER, {0x58});
+    const DecoderPtr decoder(quorle_decoder_create());
+    for (const Fault& fault : {
+             Fault{"a read fails", whole, 2, 100, QUORLE_READ_ERROR, QUORLE_ERROR_NONE, 0},
+             Fault{"the write fails", whole, 100, 0, QUORLE_WRITE_ERROR, QUORLE_ERROR_NONE, 1},
+             Fault{"the data ends, then the write fails", cut, 100, 0, QUORLE_WRITE_ERROR,
+                   QUORLE_ERROR_INPUT_EXHAUSTED, 1},
+             Fault{"the data ends, the bytes before are written", cut, 100, 100, QUORLE_ERROR,
+                   QUORLE_ERROR_INPUT_EXHAUSTED, 1},
+         }) {
+        FaultyIo io{&fault.coded, fault.goodReads, fault.goodWrites};
+        quorle_result result{};
+        EXPECT_EQ(quorle_decoder_decode_callbacks(decoder.get(), readOrFail, &io, writeOrFail, &io,
+                                                  &result),
+                  fault.status)
+            << fault.what;
+        EXPECT_EQ(result.error, fault.error) << fault.what;
+        EXPECT_EQ(io.writes, fault.writes) << fault.what;
+    }
+}

@@ -265,15 +265,21 @@ struct quorle_decoder {
     }
 
     // The tree and the tables for the header just read. No table for a tree
-    // without a root branch: its first body bit already names no code.
-    void prepareBody() {
+    // without a root branch: its first body bit already names no code. A body
+    // known to be short gets the narrowest first level: building the table
+    // costs more than its lookups would save.
+    void prepareBody(std::optional<uint64_t> bodyBytes = std::nullopt) {
         int32_t index = 0;
         tree = buildTree(index, header.leaves, 0);
         const bool wide = header.flags & WIDE_SYMBOLS;
+        const int32_t rootBits = bodyBytes && *bodyBytes < SHORT_BODY_BYTES
+                                     ? DecodeTable::MIN_ROOT_BITS
+                                     : DecodeTable::defaultRootBits(wide);
         if (tree != nullptr && !tree->isLeaf()) {
-            table = std::make_unique<DecodeTable>(*tree, wide, DecodeTable::defaultRootBits(wide));
+            table = std::make_unique<DecodeTable>(*tree, wide, rootBits);
         }
     }
+    static constexpr uint64_t SHORT_BODY_BYTES = 4096;
 
     void decodeBody() {
         if (table) {
@@ -290,7 +296,8 @@ struct quorle_decoder {
     uint64_t consumed() const { return sourceOf->taken - unreadBytes(); }
     size_t unreadBytes() const { return input.blockEnd() - (input.bitCursor() + 7) / 8; }
 
-    quorle_status decodeAll(quorle_result* result);
+    // `size`: the input's, when known.
+    quorle_status decodeAll(std::optional<uint64_t> size, quorle_result* result);
     quorle_status run(quorle_out_buffer* out, quorle_in_buffer* in, bool last);
     quorle_status runHeader(quorle_in_buffer* in, bool last);
     quorle_status runBody(quorle_in_buffer* in, bool last);
@@ -320,13 +327,13 @@ struct quorle_decoder {
 
 // Header, tree and body in one go, with the source and the sink attached: the
 // program's decoding. Empty input decodes to nothing, as in the program.
-quorle_status quorle_decoder::decodeAll(quorle_result* result) {
+quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_result* result) {
     quorle_status status = QUORLE_OK;
     try {
         input.fetch();
         if (!input.isEmpty()) {
             header = readHeader(input);
-            prepareBody();
+            prepareBody(size ? std::optional(*size - consumed()) : std::nullopt);
             decodeBody();
         }
         output.flush();
@@ -570,7 +577,7 @@ quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* dst, size_t c
     decoder->reset();
     decoder->source().attach(&in, true, nullptr);
     decoder->sink.attach(&out, true);
-    const quorle_status status = decoder->decodeAll(result);
+    const quorle_status status = decoder->decodeAll(size, result);
     if (result != nullptr) {
         result->written = out.pos;
     }
@@ -602,7 +609,7 @@ quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder, quorle_re
     decoder->reset();
     decoder->source().attach(read, read_context);
     decoder->sink.attach(write, write_context);
-    const quorle_status status = decoder->decodeAll(result);
+    const quorle_status status = decoder->decodeAll(std::nullopt, result);
     if (result != nullptr) {
         result->written = static_cast<size_t>(decoder->sink.written);
     }
