@@ -61,6 +61,18 @@ class BitInputFile {
     // source has ended.
     bool fetch();
 
+    // Forgets every byte held and starts again on what the source gives next,
+    // keeping the block: a reader that decodes one input after another.
+    void restart() {
+        next = 0;
+        end = 0;
+        sourceEnded = false;
+        bytesDelivered = 0;
+        bitOffset = 0;
+    }
+    // Bytes the block can hold: fetch() reads nothing once that many are unread.
+    size_t blockCapacity() const { return block.size(); }
+
   private:
     void loadMore();
 

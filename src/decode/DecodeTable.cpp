@@ -22,9 +22,10 @@ DecodeTable::DecodeTable(const CodeNode& root, bool wideSymbols, int32_t rootBit
     flatten(root);
     measureSubtrees();
     const uint32_t size = 1u << indexBits;
+    const std::vector<Step> first = firstCodes();
     table.resize(size);
     for (uint32_t index = 0; index < size; ++index) {
-        table[index] = rootEntry(index);
+        table[index] = rootEntry(index, first);
     }
     // Only the tables' construction needs the subtree measures.
     std::vector<int32_t>().swap(height);
@@ -99,31 +100,63 @@ int32_t DecodeTable::symbolBytes(uint32_t symbol, uint8_t* bytes) const {
     return 2;
 }
 
+// What each first-level index begins with, for all indices at once: a walk of
+// the tree's top `indexBits` levels in which each leaf, end-of-data leaf or
+// missing node fills the run of indices that begin with its code, and each
+// branch at the last level the one index that leads to it.
+std::vector<DecodeTable::Step> DecodeTable::firstCodes() const {
+    std::vector<Step> first(size_t{1} << indexBits);
+    struct Pending {
+        uint32_t node;
+        uint32_t code;  // the path to it, `depth` bits
+        int32_t depth;
+    };
+    std::vector<Pending> pending{{0, 0, 0}};
+    while (!pending.empty()) {
+        const Pending at = pending.back();
+        pending.pop_back();
+        for (uint32_t bit = 0; bit < 2; ++bit) {
+            const NodeLink link = flat[at.node].child[bit];
+            const uint32_t code = at.code * 2 + bit;
+            const int32_t depth = at.depth + 1;
+            if (link.kind() == LinkKind::BRANCH && depth < indexBits) {
+                pending.push_back({link.value(), code, depth});
+                continue;
+            }
+            const int32_t free = indexBits - depth;
+            std::fill_n(first.begin() + (code << free), size_t{1} << free, Step{link, depth});
+        }
+    }
+    return first;
+}
+
 // The index bits begin with a code; while the next code also ends inside
-// them and its bytes still fit, it is packed into the same entry.
-DecodeEntry DecodeTable::rootEntry(uint32_t index) {
-    const Step first = walk(0, index, indexBits);
-    switch (first.link.kind()) {
+// them and its bytes still fit, it is packed into the same entry. The next
+// code is the one the rest of the index begins with: that index's first code
+// when the rest of the index bits, moved to the top, hold it whole.
+DecodeEntry DecodeTable::rootEntry(uint32_t index, const std::vector<Step>& first) {
+    const Step head = first[index];
+    switch (head.link.kind()) {
         case LinkKind::END:
-            return entryOf(EntryKind::END, first.depth);
+            return entryOf(EntryKind::END, head.depth);
         case LinkKind::MISSING:
-            return entryOf(EntryKind::MISSING, first.depth);
+            return entryOf(EntryKind::MISSING, head.depth);
         case LinkKind::BRANCH: {
-            const uint32_t node = first.link.value();
+            const uint32_t node = head.link.value();
             const int32_t bits = subtableBits(node);
             return entryOf(EntryKind::SUBTABLE, indexBits, addSubtable(node, bits), bits);
         }
         case LinkKind::LEAF:
             break;
     }
+    const uint32_t mask = (1u << indexBits) - 1;
     uint8_t bytes[MAX_PACKED_BYTES] = {};
-    int32_t count = symbolBytes(first.link.value(), bytes);
-    int32_t used = first.depth;
+    int32_t count = symbolBytes(head.link.value(), bytes);
+    int32_t used = head.depth;
     while (used < indexBits) {
-        const int32_t rest = indexBits - used;
-        const Step next = walk(0, index & ((1u << rest) - 1), rest);
+        const Step& next = first[(index << used) & mask];
         uint8_t more[2];
-        if (next.link.kind() != LinkKind::LEAF ||
+        if (next.link.kind() != LinkKind::LEAF || next.depth > indexBits - used ||
             count + symbolBytes(next.link.value(), more) > MAX_PACKED_BYTES) {
             break;
         }

@@ -81,7 +81,8 @@ class DecodeTable {
     void flatten(const CodeNode& root);
     void measureSubtrees();
     Step walk(uint32_t node, uint32_t bits, int32_t width) const;
-    DecodeEntry rootEntry(uint32_t index);
+    std::vector<Step> firstCodes() const;
+    DecodeEntry rootEntry(uint32_t index, const std::vector<Step>& first);
     DecodeEntry subEntry(uint32_t node, uint32_t index, int32_t width) const;
     uint32_t addSubtable(uint32_t node, int32_t width);
     int32_t subtableBits(uint32_t node) const;

@@ -43,6 +43,9 @@ class OutputBuffer {
     uint8_t* limit() { return buffer.data() + buffer.size(); }
     void commit(uint8_t* position) { used = static_cast<size_t>(position - buffer.data()); }
 
+    // Drops the bytes buffered, unwritten: after a sink that refused them.
+    void discard() { used = 0; }
+
     // Bytes the run has written, counted here rather than asked of the sink
     // (a pipe has no write position).
     int64_t bytesWritten() const { return flushed + static_cast<int64_t>(used); }

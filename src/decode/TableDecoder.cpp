@@ -116,6 +116,7 @@ class TableDecoder {
     bool decodeOne();
     bool walkFrom(uint32_t node);
     int32_t nextBit();
+    void fetchMore();
     void put(const DecodeEntry& entry);
 
     void takeInput() {
@@ -144,6 +145,7 @@ class TableDecoder {
     const uint8_t* data = nullptr;   // the input block
     size_t end = 0;                  // bytes of input in the block
     uint64_t cursor = 0;             // the next unread bit, counted from the block's start
+    uint64_t codeStart = 0;          // where the code being decoded one at a time began
     uint8_t* out = nullptr;          // where the next output byte goes
     uint8_t* outLimit = nullptr;     // end of the output room
     std::unique_ptr<LaneSet> lanes;  // made for the first stretch decoded in lanes
@@ -374,6 +376,7 @@ void TableDecoder::append(const Lane& lane, size_t from, size_t to) {
 // input; true once the end-of-data code has been taken.
 bool TableDecoder::decodeOne() {
     makeRoom(DecodeTable::MAX_PACKED_BYTES);
+    codeStart = cursor;
     if (!canLoad()) {
         return walkFrom(0);
     }
@@ -429,16 +432,36 @@ bool TableDecoder::walkFrom(uint32_t node) {
 // the tree walk does: a source is never read ahead of need.
 int32_t TableDecoder::nextBit() {
     if (cursor == end * 8) {
-        input.seekBits(cursor);
-        const bool more = input.fetch();
-        takeInput();
-        if (!more) {
-            throw DecodeError{INPUT_EXHAUSTED};
-        }
+        fetchMore();
     }
     const int32_t bit = (data[cursor / 8] >> (7 - cursor % 8)) & 1;
     ++cursor;
     return bit;
+}
+
+// The block keeps the bytes of the code begun at `codeStart`, so that a source
+// that throws rather than give more yet leaves the input at that code's start,
+// to be decoded again once it can. Only a code too long for the block gives
+// them up.
+void TableDecoder::fetchMore() {
+    const uint64_t taken = cursor - codeStart;
+    const bool keep = end - codeStart / 8 < input.blockCapacity();
+    input.seekBits(keep ? codeStart : cursor);
+    bool more = false;
+    try {
+        more = input.fetch();
+    } catch (...) {
+        takeInput();  // the destructor hands back the position before the code
+        throw;
+    }
+    takeInput();
+    if (keep) {
+        codeStart = cursor;
+        cursor += taken;
+    }
+    if (!more) {
+        throw DecodeError{INPUT_EXHAUSTED};
+    }
 }
 
 void TableDecoder::put(const DecodeEntry& entry) {

@@ -1,0 +1,638 @@
+// The decoding half of the C interface: a whole buffer, a read function to a
+// write function, and push-style streaming, all through one decoder object
+// that keeps its buffers from one input to the next.
+//
+// Every way runs the program's own decoder: the header reader, the tree
+// rebuild and the table decoder over a BitInputFile, into an OutputBuffer.
+// What differs is only where the bytes come from and go to (DecoderSource and
+// DecoderSink below), so the bytes, the errors and the counts are the same.
+//
+// Streaming has to stop wherever the caller's input or output room ends. The
+// header is byte aligned and its length follows from its first fields, so it is
+// staged whole and read in one go. In the body, a source with nothing more to
+// give yet throws InputSuspended; the table decoder then leaves the input at
+// the start of the code it could not finish (its bytes stay in the block) and
+// the output at the last whole symbol, and the next call decodes that code
+// again with the new input. Input is taken only when the block is used up, so
+// what the block holds between calls is never more than one unfinished code,
+// and the bytes read past the end-of-data code are always from the last read:
+// they go back to the caller's buffer. Output that finds no room waits in
+// `pending`; while it waits, no more input is taken.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "decode/BitInputFile.h"
+#include "decode/CodedHeader.h"
+#include "decode/DecodeStream.h"
+#include "decode/DecodeTable.h"
+#include "decode/OutputBuffer.h"
+#include "decode/TableDecoder.h"
+#include "format/DecodeError.h"
+#include "quorle/quorle.h"
+#include "tree/BuildTree.h"
+
+using namespace quorle::detail;
+
+namespace {
+
+// The source has no byte to give now, but the input has not ended.
+struct InputSuspended {};
+// The caller's buffer is full: a whole-buffer decode stops there.
+struct OutputFull {};
+// The write function failed.
+struct WriteFailed {};
+
+// Where the decoder's BitInputFile takes its bytes from.
+class DecoderSource final : public ByteSource {
+  public:
+    size_t read(uint8_t* destination, size_t capacity) override {
+        switch (mode) {
+            case Mode::DETACHED:
+                return 0;
+            case Mode::CALLBACK:
+                return readCallback(destination, capacity);
+            case Mode::BUFFER:
+                break;
+        }
+        if (holdInput != nullptr && *holdInput) {
+            throw InputSuspended{};
+        }
+        const size_t available = in->size - in->pos;
+        if (available == 0) {
+            if (lastInput) {
+                return 0;
+            }
+            throw InputSuspended{};
+        }
+        const size_t count = std::min(capacity, available);
+        std::memcpy(destination, static_cast<const uint8_t*>(in->src) + in->pos, count);
+        in->pos += count;
+        taken += count;
+        return count;
+    }
+    // Unknown, so that the block is the largest: it must hold any one code.
+    std::optional<int64_t> size() const override { return std::nullopt; }
+
+    void attach(quorle_in_buffer* buffer, bool last, const bool* hold) {
+        mode = Mode::BUFFER;
+        in = buffer;
+        lastInput = last;
+        holdInput = hold;
+    }
+    void attach(quorle_read_fn function, void* context) {
+        mode = Mode::CALLBACK;
+        readFunction = function;
+        readContext = context;
+    }
+    void detach() { mode = Mode::DETACHED; }
+
+    uint64_t taken = 0;  // bytes handed to the block since the input began
+
+  private:
+    enum class Mode { DETACHED, BUFFER, CALLBACK };
+
+    size_t readCallback(uint8_t* destination, size_t capacity) {
+        const ptrdiff_t count = readFunction(readContext, destination, capacity);
+        if (count < 0 || static_cast<size_t>(count) > capacity) {
+            throw ReadError{};
+        }
+        taken += static_cast<size_t>(count);
+        return static_cast<size_t>(count);
+    }
+
+    Mode mode = Mode::DETACHED;
+    quorle_in_buffer* in = nullptr;
+    bool lastInput = false;
+    const bool* holdInput = nullptr;  // while true, no more input is taken
+    quorle_read_fn readFunction = nullptr;
+    void* readContext = nullptr;
+};
+
+// Where the decoder's OutputBuffer puts its bytes.
+class DecoderSink final : public ByteSink {
+  public:
+    void write(const uint8_t* bytes, size_t count) override {
+        switch (mode) {
+            case Mode::DETACHED:
+                return;
+            case Mode::CALLBACK:
+                if (count > 0 && writeFunction(writeContext, bytes, count) != 0) {
+                    throw WriteFailed{};
+                }
+                written += count;
+                return;
+            case Mode::BUFFER:
+            case Mode::STREAM:
+                break;
+        }
+        const size_t fits = pending.empty() ? std::min(count, out->size - out->pos) : 0;
+        if (fits > 0) {
+            std::memcpy(static_cast<uint8_t*>(out->dst) + out->pos, bytes, fits);
+            out->pos += fits;
+        }
+        if (fits < count) {
+            if (mode == Mode::BUFFER) {
+                throw OutputFull{};
+            }
+            pending.insert(pending.end(), bytes + fits, bytes + count);
+            hasPending = true;
+        }
+    }
+    bool failed() const override { return false; }
+
+    // A buffer that, once full, stops the decoding (BUFFER), or one whose
+    // overflow waits in `pending` (STREAM).
+    void attach(quorle_out_buffer* buffer, bool stopWhenFull) {
+        mode = stopWhenFull ? Mode::BUFFER : Mode::STREAM;
+        out = buffer;
+    }
+    void attach(quorle_write_fn function, void* context) {
+        mode = Mode::CALLBACK;
+        written = 0;
+        writeFunction = function;
+        writeContext = context;
+    }
+    void detach() { mode = Mode::DETACHED; }
+
+    // Moves what is pending into `out`, as far as it has room.
+    void drain() {
+        if (!hasPending) {
+            return;
+        }
+        const size_t count = std::min(pending.size() - pendingFrom, out->size - out->pos);
+        std::memcpy(static_cast<uint8_t*>(out->dst) + out->pos, pending.data() + pendingFrom,
+                    count);
+        out->pos += count;
+        pendingFrom += count;
+        if (pendingFrom == pending.size()) {
+            clearPending();
+        }
+    }
+    void clearPending() {
+        pending.clear();
+        pendingFrom = 0;
+        hasPending = false;
+    }
+
+    bool hasPending = false;  // output decoded but not yet delivered
+    uint64_t written = 0;     // bytes the write function took
+
+  private:
+    enum class Mode { DETACHED, BUFFER, STREAM, CALLBACK };
+
+    Mode mode = Mode::DETACHED;
+    quorle_out_buffer* out = nullptr;
+    std::vector<uint8_t> pending;
+    size_t pendingFrom = 0;  // bytes of `pending` already delivered
+    quorle_write_fn writeFunction = nullptr;
+    void* writeContext = nullptr;
+};
+
+// The header's fields are whole bytes, so its length follows from its first
+// ones. Given the `size` bytes staged so far, the length to stage before it
+// can be read: the whole header, or just up to a field it is rejected at, so
+// that reading stops exactly where the decoder's reader stops. The answer is
+// final once `size` reaches it.
+size_t headerBytesToStage(const uint8_t* staged, size_t size) {
+    if (size == 0) {
+        return 1;
+    }
+    const uint8_t flags = staged[0];
+    const size_t lengthBytes = (flags & LONG_LENGTHS) ? 2 : 1;
+    const size_t symbolBytes = (flags & WIDE_SYMBOLS) ? 2 : 1;
+    const int64_t capacity = (flags & WIDE_SYMBOLS) ? WIDE_LEAF_CAPACITY : NARROW_LEAF_CAPACITY;
+    auto field = [&](size_t at, size_t width) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < width; ++i) {
+            value = (value << 8) | staged[at + i];
+        }
+        return value;
+    };
+    const size_t countAt = (flags & TRAILING_BYTE) ? 2 : 1;
+    const size_t countBytes = (flags & LONG_COUNT) ? 2 : 1;
+    const size_t countEnd = countAt + countBytes;
+    if (size < countEnd) {
+        return countEnd;
+    }
+    const int64_t symbolCount = int64_t{field(countAt, countBytes)} + 1;
+    if (symbolCount + 1 > capacity) {
+        return countEnd;
+    }
+    const size_t endIndexEnd = countEnd + 4;
+    if (size < endIndexEnd) {
+        return endIndexEnd;
+    }
+    const auto endIndex = static_cast<int32_t>(field(countEnd, 4));
+    if (endIndex < 0 || endIndex >= capacity) {
+        return endIndexEnd;
+    }
+    const size_t endLengthEnd = endIndexEnd + lengthBytes;
+    if (size < endLengthEnd) {
+        return endLengthEnd;
+    }
+    if (field(endIndexEnd, lengthBytes) == 0) {
+        return endLengthEnd;
+    }
+    return endLengthEnd + static_cast<size_t>(symbolCount) * (symbolBytes + lengthBytes);
+}
+
+}  // namespace
+
+struct quorle_decoder {
+    enum class Phase { HEADER, BODY, DONE, FAILED, OUT_OF_MEMORY };
+
+    quorle_decoder() : input(makeSource()), output(sink) {}
+    ~quorle_decoder() {
+        output.discard();
+        sink.detach();
+    }
+
+    DecoderSource& source() { return *sourceOf; }
+
+    void reset() {
+        phase = Phase::HEADER;
+        error = QUORLE_ERROR_NONE;
+        staged.clear();
+        tree.reset();
+        table.reset();
+        output.discard();
+        sink.clearPending();
+        source().taken = 0;
+        input.restart();
+    }
+
+    // The tree and the tables for the header just read. No table for a tree
+    // without a root branch: its first body bit already names no code. A body
+    // known to be short gets the narrowest first level: building the table
+    // costs more than its lookups would save.
+    void prepareBody(std::optional<uint64_t> bodyBytes = std::nullopt) {
+        int32_t index = 0;
+        tree = buildTree(index, header.leaves, 0);
+        const bool wide = header.flags & WIDE_SYMBOLS;
+        const int32_t rootBits = bodyBytes && *bodyBytes < SHORT_BODY_BYTES
+                                     ? DecodeTable::MIN_ROOT_BITS
+                                     : DecodeTable::defaultRootBits(wide);
+        if (tree != nullptr && !tree->isLeaf()) {
+            table = std::make_unique<DecodeTable>(*tree, wide, rootBits);
+        }
+    }
+    static constexpr uint64_t SHORT_BODY_BYTES = 4096;
+
+    void decodeBody() {
+        if (table) {
+            ::decodeBody(*table, input, output, LaneLayout{});
+            if (header.trailingByte != -1) {
+                output.put(static_cast<uint8_t>(header.trailingByte));
+            }
+        } else {
+            decodeByTreeWalk(input, tree.get(), header, output);
+        }
+    }
+
+    // Input bytes taken up to the byte that holds the last bit read.
+    uint64_t consumed() const { return sourceOf->taken - unreadBytes(); }
+    size_t unreadBytes() const { return input.blockEnd() - (input.bitCursor() + 7) / 8; }
+
+    // `size`: the input's, when known.
+    quorle_status decodeAll(std::optional<uint64_t> size, quorle_result* result);
+    quorle_status run(quorle_out_buffer* out, quorle_in_buffer* in, bool last);
+    quorle_status runHeader(quorle_in_buffer* in, bool last);
+    quorle_status runBody(quorle_in_buffer* in, bool last);
+    quorle_status fail(int32_t code) {
+        phase = Phase::FAILED;
+        error = code;
+        return QUORLE_ERROR;
+    }
+
+    std::unique_ptr<ByteSource> makeSource() {
+        auto made = std::make_unique<DecoderSource>();
+        sourceOf = made.get();
+        return made;
+    }
+
+    DecoderSource* sourceOf = nullptr;  // owned by `input`
+    BitInputFile input;
+    DecoderSink sink;
+    OutputBuffer output;
+    Phase phase = Phase::HEADER;
+    int error = QUORLE_ERROR_NONE;
+    std::vector<uint8_t> staged;  // the header's bytes, while it is incomplete
+    CodedHeader header;
+    std::unique_ptr<CodeNode> tree;
+    std::unique_ptr<DecodeTable> table;
+};
+
+// Header, tree and body in one go, with the source and the sink attached: the
+// program's decoding. Empty input decodes to nothing, as in the program.
+quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_result* result) {
+    quorle_status status = QUORLE_OK;
+    try {
+        input.fetch();
+        if (!input.isEmpty()) {
+            header = readHeader(input);
+            prepareBody(size ? std::optional(*size - consumed()) : std::nullopt);
+            decodeBody();
+        }
+        output.flush();
+    } catch (const DecodeError& failure) {
+        error = failure.code;
+        status = QUORLE_ERROR;
+    } catch (const ReadError&) {
+        status = QUORLE_READ_ERROR;
+    } catch (const WriteFailed&) {
+        output.discard();
+        status = QUORLE_WRITE_ERROR;
+    } catch (const OutputFull&) {
+        output.discard();
+        status = QUORLE_NEED_OUTPUT;
+    } catch (const std::bad_alloc&) {
+        output.discard();
+        status = QUORLE_OUT_OF_MEMORY;
+    }
+    if (status == QUORLE_ERROR || status == QUORLE_READ_ERROR) {
+        // Every byte decoded before the failure is delivered first.
+        try {
+            output.flush();
+        } catch (const WriteFailed&) {
+            output.discard();
+            status = QUORLE_WRITE_ERROR;
+        } catch (const OutputFull&) {
+            output.discard();
+            status = QUORLE_NEED_OUTPUT;
+        }
+    }
+    phase = status == QUORLE_OK ? Phase::DONE : Phase::FAILED;
+    if (result != nullptr) {
+        result->consumed = static_cast<size_t>(consumed());
+        result->error = error;
+    }
+    tree.reset();
+    table.reset();
+    return status;
+}
+
+quorle_status quorle_decoder::run(quorle_out_buffer* out, quorle_in_buffer* in, bool last) {
+    sink.attach(out, false);
+    sink.drain();
+    for (;;) {
+        if (sink.hasPending) {
+            return QUORLE_NEED_OUTPUT;
+        }
+        switch (phase) {
+            case Phase::DONE:
+                return QUORLE_OK;
+            case Phase::FAILED:
+                return QUORLE_ERROR;
+            case Phase::OUT_OF_MEMORY:
+                return QUORLE_OUT_OF_MEMORY;
+            case Phase::HEADER: {
+                const quorle_status status = runHeader(in, last);
+                if (status != QUORLE_OK) {
+                    return status;
+                }
+                break;
+            }
+            case Phase::BODY: {
+                if (runBody(in, last) == QUORLE_NEED_INPUT) {
+                    return QUORLE_NEED_INPUT;
+                }
+                break;
+            }
+        }
+    }
+}
+
+// Stages the header's bytes; once they are all there, reads it and builds the
+// tree and the tables. QUORLE_OK when the phase has moved on.
+quorle_status quorle_decoder::runHeader(quorle_in_buffer* in, bool last) {
+    size_t wanted = headerBytesToStage(staged.data(), staged.size());
+    while (staged.size() < wanted && in->pos < in->size) {
+        const size_t count = std::min(wanted - staged.size(), in->size - in->pos);
+        const auto* from = static_cast<const uint8_t*>(in->src) + in->pos;
+        staged.insert(staged.end(), from, from + count);
+        in->pos += count;
+        wanted = headerBytesToStage(staged.data(), staged.size());
+    }
+    if (staged.size() < wanted) {
+        if (!last) {
+            return QUORLE_NEED_INPUT;
+        }
+        if (staged.empty()) {
+            phase = Phase::DONE;  // an empty input decodes to nothing
+            return QUORLE_OK;
+        }
+        fail(INPUT_EXHAUSTED);
+        return QUORLE_OK;
+    }
+    quorle_in_buffer headerInput{staged.data(), staged.size(), 0};
+    source().attach(&headerInput, true, nullptr);
+    try {
+        input.restart();
+        header = readHeader(input);
+        prepareBody();
+        phase = Phase::BODY;
+    } catch (const DecodeError& failure) {
+        fail(failure.code);
+    } catch (const std::bad_alloc&) {
+        phase = Phase::OUT_OF_MEMORY;
+    }
+    staged.clear();
+    input.restart();
+    source().taken = 0;
+    return QUORLE_OK;
+}
+
+// Decodes the body from `in` as far as it goes. QUORLE_OK when the phase has
+// moved on or output is pending, QUORLE_NEED_INPUT when all input is taken.
+quorle_status quorle_decoder::runBody(quorle_in_buffer* in, bool last) {
+    source().attach(in, last, &sink.hasPending);
+    if (in->pos == in->size && !last) {
+        return QUORLE_NEED_INPUT;  // the block holds one unfinished code at most
+    }
+    const uint64_t takenBefore = source().taken;
+    try {
+        decodeBody();
+        phase = Phase::DONE;
+    } catch (const InputSuspended&) {
+        // Taken up again from the unfinished code's first byte.
+    } catch (const DecodeError& failure) {
+        fail(failure.code);
+    } catch (const std::bad_alloc&) {
+        phase = Phase::OUT_OF_MEMORY;
+    }
+    output.flush();
+    if (phase != Phase::BODY) {
+        // Bytes read past the last bit used were all taken by this call.
+        const size_t unread =
+            std::min(unreadBytes(), static_cast<size_t>(source().taken - takenBefore));
+        in->pos -= unread;
+        source().taken -= unread;
+        input.restart();
+        tree.reset();
+        table.reset();
+        return QUORLE_OK;
+    }
+    return sink.hasPending ? QUORLE_OK : QUORLE_NEED_INPUT;
+}
+
+// ---- the C functions --------------------------------------------------------
+
+namespace {
+
+bool validIn(const quorle_in_buffer* in) {
+    return in != nullptr && in->pos <= in->size && (in->src != nullptr || in->size == 0);
+}
+bool validOut(const quorle_out_buffer* out) {
+    return out != nullptr && out->pos <= out->size && (out->dst != nullptr || out->size == 0);
+}
+
+quorle_status invalid(quorle_result* result) {
+    if (result != nullptr) {
+        *result = {0, 0, QUORLE_ERROR_NONE};
+    }
+    return QUORLE_INVALID_ARGUMENT;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Every code takes at least the shortest code length in bits, and gives at
+// most one symbol: the body's bits over that length, in symbols, and the
+// trailing byte.
+size_t quorle_decode_bound(const void* src, size_t size) {
+    if (src == nullptr || size == 0) {
+        return 0;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(src);
+    size_t headerEnd = headerBytesToStage(bytes, 0);
+    for (size_t next = 0; headerEnd <= size; headerEnd = next) {
+        next = headerBytesToStage(bytes, headerEnd);
+        if (next == headerEnd) {
+            break;
+        }
+    }
+    if (headerEnd > size) {
+        return 0;
+    }
+    const uint8_t flags = bytes[0];
+    const size_t lengthBytes = (flags & LONG_LENGTHS) ? 2 : 1;
+    const size_t symbolBytes = (flags & WIDE_SYMBOLS) ? 2 : 1;
+    auto lengthAt = [&](size_t at) {
+        return lengthBytes == 2 ? (uint32_t{bytes[at]} << 8) | bytes[at + 1] : uint32_t{bytes[at]};
+    };
+    // The end length is the field before the entries; the entries end the header.
+    const size_t entryBytes = symbolBytes + lengthBytes;
+    const size_t countAt = (flags & TRAILING_BYTE) ? 2 : 1;
+    const size_t entriesAt = countAt + ((flags & LONG_COUNT) ? 2 : 1) + 4 + lengthBytes;
+    if (entriesAt >= headerEnd) {
+        return 0;  // rejected before the entries: nothing is decoded
+    }
+    uint32_t shortest = lengthAt(entriesAt - lengthBytes);
+    for (size_t at = entriesAt; at + entryBytes <= headerEnd; at += entryBytes) {
+        shortest = std::min(shortest, lengthAt(at + symbolBytes));
+    }
+    shortest = std::max(shortest, 1u);
+    const uint64_t bodyBytes = size - headerEnd;
+    // floor(bodyBytes * 8 / shortest), in parts that cannot overflow.
+    const uint64_t symbols = bodyBytes / shortest * 8 + bodyBytes % shortest * 8 / shortest;
+    uint64_t bound = 0;
+    if (__builtin_mul_overflow(symbols, uint64_t{symbolBytes}, &bound) ||
+        __builtin_add_overflow(bound, uint64_t{1}, &bound) || bound > SIZE_MAX) {
+        return SIZE_MAX;
+    }
+    return static_cast<size_t>(bound);
+}
+
+quorle_decoder* quorle_decoder_create(void) {
+    try {
+        auto* decoder = new quorle_decoder;
+        decoder->reset();
+        return decoder;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void quorle_decoder_reset(quorle_decoder* decoder) {
+    if (decoder != nullptr) {
+        decoder->reset();
+    }
+}
+
+void quorle_decoder_free(quorle_decoder* decoder) {
+    delete decoder;
+}
+
+quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* dst, size_t capacity,
+                                    const void* src, size_t size, quorle_result* result) {
+    quorle_in_buffer in{src, size, 0};
+    quorle_out_buffer out{dst, capacity, 0};
+    if (decoder == nullptr || !validIn(&in) || !validOut(&out)) {
+        return invalid(result);
+    }
+    decoder->reset();
+    decoder->source().attach(&in, true, nullptr);
+    decoder->sink.attach(&out, true);
+    const quorle_status status = decoder->decodeAll(size, result);
+    if (result != nullptr) {
+        result->written = out.pos;
+    }
+    decoder->source().detach();
+    decoder->sink.detach();
+    return status;
+}
+
+quorle_status quorle_decode(void* dst, size_t capacity, const void* src, size_t size,
+                            quorle_result* result) {
+    quorle_decoder* decoder = quorle_decoder_create();
+    if (decoder == nullptr) {
+        if (result != nullptr) {
+            *result = {0, 0, QUORLE_ERROR_NONE};
+        }
+        return QUORLE_OUT_OF_MEMORY;
+    }
+    const quorle_status status = quorle_decoder_decode(decoder, dst, capacity, src, size, result);
+    quorle_decoder_free(decoder);
+    return status;
+}
+
+quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder, quorle_read_fn read,
+                                              void* read_context, quorle_write_fn write,
+                                              void* write_context, quorle_result* result) {
+    if (decoder == nullptr || read == nullptr || write == nullptr) {
+        return invalid(result);
+    }
+    decoder->reset();
+    decoder->source().attach(read, read_context);
+    decoder->sink.attach(write, write_context);
+    const quorle_status status = decoder->decodeAll(std::nullopt, result);
+    if (result != nullptr) {
+        result->written = static_cast<size_t>(decoder->sink.written);
+    }
+    decoder->source().detach();
+    decoder->sink.detach();
+    return status;
+}
+
+quorle_status quorle_decoder_run(quorle_decoder* decoder, quorle_out_buffer* out,
+                                 quorle_in_buffer* in, int last_input) {
+    if (decoder == nullptr || !validIn(in) || !validOut(out)) {
+        return QUORLE_INVALID_ARGUMENT;
+    }
+    const quorle_status status = decoder->run(out, in, last_input != 0);
+    decoder->source().detach();
+    decoder->sink.detach();
+    return status;
+}
+
+int quorle_decoder_error(const quorle_decoder* decoder) {
+    return decoder != nullptr ? decoder->error : QUORLE_ERROR_NONE;
+}
+
+}  // extern "C"
