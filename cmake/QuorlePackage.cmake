@@ -71,6 +71,13 @@ quorle(3) manual page.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME quorle)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+# The programs link libquorle.so.0 and are built with it: they go with the
+# library of the same version. dpkg-shlibdeps finds the library in the build
+# tree, where it belongs to no installed package, and leaves it to this line;
+# the runtime libraries it still finds as for the library.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libquorle0 (= ${QUORLE_DEB_VERSION})")
+get_target_property(quorle_library_dir libquorle BINARY_DIR)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${quorle_library_dir}")
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
 "decoder for files coded with a static Huffman code
 quorle turns a file coded with a static Huffman code back into the bytes it

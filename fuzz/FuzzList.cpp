@@ -19,6 +19,7 @@
 #include "io/ByteSource.h"
 #include "list/ListingSlices.h"
 #include "tree/BuildTree.h"
+#include "tree/TreeShape.h"
 
 using namespace quorle::detail;
 using namespace quorle::cli;
@@ -106,7 +107,16 @@ void listBytes(std::span<const uint8_t> bytes) {
     const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
     const bool wide = header.flags & WIDE_SYMBOLS;
     const TreeShape shape = shapeOf(header, leafCount);
-    const std::string summary = formatSummary(header, shape);
+    quorle_header fields{};
+    fields.flags = header.flags;
+    fields.trailing_byte = header.trailingByte;
+    fields.symbol_count = static_cast<uint32_t>(header.symbolCount);
+    fields.end_index = header.endIndex;
+    fields.end_length = static_cast<uint32_t>(header.endLength);
+    fields.leaf_count = static_cast<uint32_t>(shape.leafCount);
+    fields.deepest_code = static_cast<uint32_t>(shape.deepestCode);
+    fields.end_in_tree = shape.hasEndLeaf ? 1 : 0;
+    const std::string summary = formatSummary(fields);
     if (summary.find(shape.hasEndLeaf ? "end in tree: yes\n" : "end in tree: no\n") ==
         std::string::npos) {
         fail("summary misstates the end leaf", 0);

@@ -43,6 +43,12 @@ void FileSink::write(const uint8_t* bytes, size_t count) {
     }
 }
 
+int FileSink::writeTo(void* context, const void* bytes, size_t size) {
+    auto* sink = static_cast<FileSink*>(context);
+    sink->write(static_cast<const uint8_t*>(bytes), size);
+    return sink->failed() ? -1 : 0;
+}
+
 bool FileSink::close() {
     if (fd >= 0) {
         if (::close(fd) != 0) {

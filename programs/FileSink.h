@@ -1,16 +1,16 @@
-// A ByteSink on a file descriptor, written with plain write(2) calls.
+// An open file descriptor written with plain write(2) calls. A sink that fails
+// stays failed and ignores further writes; the failure is reported once, at
+// the end of the run.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "io/ByteSink.h"
-
 namespace quorle::cli {
 
-using namespace detail;
-
-class FileSink final : public ByteSink {
+class FileSink {
   public:
     // Opens `path` for writing, creating it when missing but keeping its bytes:
     // null when it cannot be opened. Whether it may be emptied is checked on the
@@ -18,12 +18,16 @@ class FileSink final : public ByteSink {
     static std::unique_ptr<FileSink> open(const std::string& path);
 
     explicit FileSink(int fd) : fd(fd) {}
-    ~FileSink() override;
+    ~FileSink();
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    void write(const uint8_t* bytes, size_t count) override;
-    bool failed() const override { return writeFailed; }
+    void write(const uint8_t* bytes, size_t count);
+    bool failed() const { return writeFailed; }
+
+    // A write function of the library (quorle_write_fn) over the FileSink
+    // `context`: 0, or -1 once a write has failed.
+    static int writeTo(void* context, const void* bytes, size_t size);
 
     int descriptor() const { return fd; }
 

@@ -31,14 +31,11 @@ FileSource::~FileSource() {
     ::close(fd);
 }
 
-size_t FileSource::read(uint8_t* destination, size_t capacity) {
+ptrdiff_t FileSource::read(uint8_t* destination, size_t capacity) {
     for (;;) {
-        ssize_t n = ::read(fd, destination, capacity);
-        if (n >= 0) {
-            return static_cast<size_t>(n);
-        }
-        if (errno != EINTR) {
-            throw ReadError{};
+        const ssize_t n = ::read(fd, destination, capacity);
+        if (n >= 0 || errno != EINTR) {
+            return n < 0 ? -1 : n;
         }
     }
 }

@@ -1,29 +1,33 @@
-// A ByteSource on an open file descriptor: a regular file, a pipe, a device.
+// An open file descriptor read with plain read(2) calls: a regular file, a
+// pipe, a device.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-
-#include "io/ByteSource.h"
 
 namespace quorle::cli {
 
-using namespace detail;
-
-class FileSource final : public ByteSource {
+class FileSource {
   public:
     // Null when the path cannot be opened for reading.
     static std::unique_ptr<FileSource> open(const std::string& path);
 
     explicit FileSource(int fd);
-    ~FileSource() override;
+    ~FileSource();
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    size_t read(uint8_t* destination, size_t capacity) override;
-    std::optional<int64_t> size() const override { return knownSize; }
+    // Reads up to `capacity` bytes into `destination`: how many, 0 at the end,
+    // or -1 when reading failed (an interrupted read is tried again).
+    ptrdiff_t read(uint8_t* destination, size_t capacity);
+
+    // The size of a regular file, as it was when opened; none for anything else.
+    std::optional<int64_t> size() const { return knownSize; }
 
     int descriptor() const { return fd; }
 

@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 
-#include "io/ByteSource.h"
-
 namespace quorle::cli {
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
@@ -53,56 +51,53 @@ void InputFile::startSpool() {
     spoolReader = std::make_unique<FileSource>(readFd);
 }
 
-size_t InputFile::read(uint8_t* destination, size_t capacity) {
+ptrdiff_t InputFile::readFrom(void* context, void* buffer, size_t capacity) {
+    return static_cast<InputFile*>(context)->read(static_cast<uint8_t*>(buffer), capacity);
+}
+
+int InputFile::rewind(void* context) {
+    return static_cast<InputFile*>(context)->rewind() ? 0 : -1;
+}
+
+ptrdiff_t InputFile::read(uint8_t* destination, size_t capacity) {
     if (secondPass && !regular) {
-        try {
-            return spoolReader->read(destination, capacity);
-        } catch (const ReadError&) {
-            throw SpoolError{};
-        }
+        const ptrdiff_t n = spoolReader->read(destination, capacity);
+        return n < 0 ? fail(Failure::SPOOL) : n;
     }
-    const size_t n = source->read(destination, capacity);
-    if (!regular) {
-        copyToSpool(destination, n);
+    const ptrdiff_t n = source->read(destination, capacity);
+    if (n < 0) {
+        return fail(Failure::READ);
+    }
+    if (!regular && !copyToSpool(destination, static_cast<size_t>(n))) {
+        return fail(Failure::SPOOL);
     }
     return n;
 }
 
 // A pipe may never end (`/dev/zero`, a FIFO no one closes): once the copy has
 // failed, reading on would only waste time, so the first failure ends the run.
-void InputFile::copyToSpool(const uint8_t* bytes, size_t count) {
+bool InputFile::copyToSpool(const uint8_t* bytes, size_t count) {
     if (!spoolFailed) {
         spoolWriter->write(bytes, count);
         spoolFailed = spoolWriter->failed();
     }
-    if (spoolFailed) {
-        throw SpoolError{};
-    }
+    return !spoolFailed;
 }
 
-std::span<const uint8_t> InputFile::readBlock(std::span<uint8_t> buffer) {
-    size_t filled = 0;
-    while (filled < buffer.size()) {
-        const size_t n = read(buffer.data() + filled, buffer.size() - filled);
-        if (n == 0) {
-            break;
-        }
-        filled += n;
-    }
-    return buffer.first(filled);
-}
-
-void InputFile::rewind() {
+bool InputFile::rewind() {
     secondPass = true;
     if (regular) {
         if (::lseek(fd, 0, SEEK_SET) != 0) {
-            throw ReadError{};
+            fail(Failure::READ);
+            return false;
         }
-        return;
+        return true;
     }
     if (spoolFailed || !spoolWriter->close()) {
-        throw SpoolError{};
+        fail(Failure::SPOOL);
+        return false;
     }
+    return true;
 }
 
 }  // namespace quorle::cli

@@ -7,40 +7,48 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "FileSink.h"
 #include "FileSource.h"
-#include "encode/TwoPassSource.h"
 
 namespace quorle::cli {
 
-using namespace detail;
-
-// Thrown when the temporary copy of an input that cannot be read twice fails;
-// the input is read no further then, since the copy could not be read back.
-struct SpoolError {};
-
-class InputFile final : public TwoPassSource {
+class InputFile {
   public:
+    // What made a read or the rewind fail: the input itself, or the temporary
+    // copy of an input that cannot be read twice. Once the copy has failed the
+    // input is read no further, since the copy could not be read back.
+    enum class Failure { NONE, READ, SPOOL };
+
     // Null when `path` cannot be opened for reading, or is a directory.
     static std::unique_ptr<InputFile> open(const std::string& path);
 
     InputFile(int fd, const struct stat& status);
 
-    std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
-    // Throws ReadError when the file cannot be read again from its start,
-    // SpoolError when the temporary copy cannot be made or read.
-    void rewind() override;
+    // The read and rewind functions of the library (quorle_read_fn and
+    // quorle_rewind_fn) over the InputFile `context`; -1 on failure, with
+    // failure() saying which.
+    static ptrdiff_t readFrom(void* context, void* buffer, size_t capacity);
+    static int rewind(void* context);
+
+    Failure failure() const { return failed; }
 
     // The open file's status, as fstat gave it when it was opened.
     const struct stat& status() const { return fileStatus; }
 
   private:
     void startSpool();
-    void copyToSpool(const uint8_t* bytes, size_t count);
-    size_t read(uint8_t* destination, size_t capacity);
+    bool copyToSpool(const uint8_t* bytes, size_t count);
+    ptrdiff_t read(uint8_t* destination, size_t capacity);
+    bool rewind();
+    ptrdiff_t fail(Failure failure) {
+        failed = failure;
+        return -1;
+    }
 
     int fd;  // owned by `source`, kept to seek back
     struct stat fileStatus;
@@ -50,6 +58,7 @@ class InputFile final : public TwoPassSource {
     std::unique_ptr<FileSource> spoolReader;
     bool spoolFailed = false;
     bool secondPass = false;
+    Failure failed = Failure::NONE;
 };
 
 }  // namespace quorle::cli

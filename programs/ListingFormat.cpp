@@ -2,24 +2,22 @@
 
 #include <cstdio>
 
-#include "format/LeafList.h"
-
 namespace quorle::cli {
 
 namespace {
 
-std::string hex(int32_t value, int digits) {
+std::string hex(unsigned value, int digits) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, static_cast<unsigned>(value));
+    std::snprintf(text, sizeof text, "0x%0*x", digits, value);
     return text;
 }
 
-std::string flagNames(uint8_t flags) {
+std::string flagNames(unsigned flags) {
     std::string names;
-    const std::pair<uint8_t, const char*> known[] = {{LONG_LENGTHS, "LONG_LENGTHS"},
-                                                     {LONG_COUNT, "LONG_COUNT"},
-                                                     {TRAILING_BYTE, "TRAILING_BYTE"},
-                                                     {WIDE_SYMBOLS, "WIDE_SYMBOLS"}};
+    const std::pair<unsigned, const char*> known[] = {{QUORLE_LONG_LENGTHS, "LONG_LENGTHS"},
+                                                      {QUORLE_LONG_COUNT, "LONG_COUNT"},
+                                                      {QUORLE_TRAILING_BYTE, "TRAILING_BYTE"},
+                                                      {QUORLE_WIDE_SYMBOLS, "WIDE_SYMBOLS"}};
     for (const auto& [bit, name] : known) {
         if (flags & bit) {
             names += ' ';
@@ -40,26 +38,32 @@ std::string column(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string formatSummary(const CodedHeader& header, const TreeShape& shape) {
+std::string formatSummary(const quorle_header& header) {
+    const std::string trailingByte =
+        header.trailing_byte < 0 ? "none" : hex(static_cast<unsigned>(header.trailing_byte), 2);
     return line("flags", hex(header.flags, 2) + flagNames(header.flags)) +
-           line("trailing byte", header.trailingByte < 0 ? "none" : hex(header.trailingByte, 2)) +
-           line("symbols", std::to_string(header.symbolCount)) +
-           line("end index", std::to_string(header.endIndex)) +
-           line("end length", std::to_string(header.endLength)) +
-           line("leaves", std::to_string(shape.leafCount)) +
-           line("deepest code", std::to_string(shape.deepestCode)) +
-           line("end in tree", shape.hasEndLeaf ? "yes" : "no") + "\n";
+           line("trailing byte", trailingByte) +
+           line("symbols", std::to_string(header.symbol_count)) +
+           line("end index", std::to_string(header.end_index)) +
+           line("end length", std::to_string(header.end_length)) +
+           line("leaves", std::to_string(header.leaf_count)) +
+           line("deepest code", std::to_string(header.deepest_code)) +
+           line("end in tree", header.end_in_tree ? "yes" : "no") + "\n";
 }
 
 std::string formatColumnHeader() {
     return "index  symbol  char  code\n";
 }
 
-std::string formatLeafLine(int32_t index, int32_t symbol, const std::string& code, bool wide) {
+std::string formatLeafLine(int32_t index, int32_t symbol, std::string_view code, bool wide) {
     std::string number = std::to_string(index);
-    const std::string symbolText = symbol == END_SYMBOL ? "end" : hex(symbol, wide ? 4 : 2);
-    return std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + "  " +
-           column(symbolText, 6) + column(formatCharacter(symbol, wide), 4) + code + "\n";
+    const std::string symbolText =
+        symbol == QUORLE_END_SYMBOL ? "end" : hex(static_cast<unsigned>(symbol), wide ? 4 : 2);
+    std::string text = std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + "  " +
+                       column(symbolText, 6) + column(formatCharacter(symbol, wide), 4);
+    text += code;
+    text += '\n';
+    return text;
 }
 
 std::string formatCharacter(int32_t symbol, bool wide) {

@@ -12,22 +12,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "decode/CodedHeader.h"
-#include "tree/TreeShape.h"
+#include "quorle/quorle.h"
 
 namespace quorle::cli {
 
-using namespace detail;
-
 // The summary lines and the blank line after them.
-std::string formatSummary(const CodedHeader& header, const TreeShape& shape);
+std::string formatSummary(const quorle_header& header);
 
 // The line above the leaf lines.
 std::string formatColumnHeader();
 
 // One leaf's line, ended by a newline.
-std::string formatLeafLine(int32_t index, int32_t symbol, const std::string& code, bool wide);
+std::string formatLeafLine(int32_t index, int32_t symbol, std::string_view code, bool wide);
 
 // The char column: a printable 8-bit symbol between single quotes, the space
 // as SP, anything else (and every 16-bit symbol) as a dash.

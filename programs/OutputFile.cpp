@@ -93,7 +93,7 @@ OutputFile::Opening OutputFile::openReplacement(const std::string& path, const s
     return replacement ? Opening::OPENED : Opening::CANNOT_OPEN;
 }
 
-ByteSink& OutputFile::sink() {
+FileSink& OutputFile::sink() {
     return replacement ? replacement->sink() : *direct;
 }
 

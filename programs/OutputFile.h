@@ -23,7 +23,7 @@ class OutputFile {
     // Opens `path` for the coded form of the input whose status is `input`.
     Opening open(const std::string& path, const struct stat& input);
 
-    ByteSink& sink();
+    FileSink& sink();
 
     // Whether the output is the file standard output writes to, so that a
     // report there would land among the coded bytes.

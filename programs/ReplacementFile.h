@@ -36,7 +36,7 @@ class ReplacementFile {
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    ByteSink& sink() { return file; }
+    FileSink& sink() { return file; }
 
     // Closes the file and renames it into place; false when a write, the
     // close or the rename failed, and the temporary file is gone then.

@@ -3,29 +3,30 @@
 // The output keeps every byte decoded before an error: a damaged file gives
 // back as much as can be had from it. A run that could not write all of its
 // output never ends with status 0.
+#include "quorle/quorle.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "Clock.h"
 #include "CodedInput.h"
 #include "FileSink.h"
-#include "FileSource.h"
 #include "Messages.h"
 #include "SameFile.h"
 #include "Statistics.h"
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
-#include "decode/OutputBuffer.h"
-#include "format/DecodeError.h"
 
 using namespace quorle::cli;
 
 namespace {
+
+struct DecoderFree {
+    void operator()(quorle_decoder* decoder) const { quorle_decoder_free(decoder); }
+};
+using Decoder = std::unique_ptr<quorle_decoder, DecoderFree>;
 
 // Opens the output, refusing it when it is the input. The check is made on the
 // opened descriptor, and only then is the output emptied: a path checked first
@@ -48,19 +49,6 @@ std::unique_ptr<FileSink> openOutput(const std::string& path, const FileSource& 
     return sink;
 }
 
-// Decodes the whole input into `output`. A failed write stops the decoding at
-// once: the rest could only be lost, and the sink keeps the failure for the
-// report.
-void decodeInto(BitInputFile& input, OutputBuffer& output) {
-    if (input.isEmpty()) {
-        return;
-    }
-    try {
-        decodeStream(input, output, BodyDecoder::LANES);
-    } catch (const WriteError&) {
-    }
-}
-
 // Where the report goes: standard error when the output is standard output
 // itself (/dev/stdout, or the same pipe, file or terminal), where the report
 // would be mixed into the decoded bytes; standard output otherwise. A device
@@ -72,9 +60,8 @@ std::FILE* reportStream(const FileSink& sink) {
     return keepsData && isSameFile(sink.descriptor(), STDOUT_FILENO) ? stderr : stdout;
 }
 
-// Flushes and closes the output; reports a failed write, flush or close.
-bool finishOutput(OutputBuffer& output, FileSink& sink, const std::string& path) {
-    output.flush();
+// Closes the output; reports a failed write or close.
+bool finishOutput(FileSink& sink, const std::string& path) {
     if (!sink.close()) {
         reportWriteError(path);
         return false;
@@ -93,42 +80,54 @@ static int run(int argc, char** argv) {
     const std::string inputPath = argv[1];
     const std::string outputPath = argv[2];
 
-    const std::unique_ptr<BitInputFile> opened = openCodedInput(inputPath);
-    if (!opened) {
+    const std::unique_ptr<CodedInput> input = CodedInput::open(inputPath);
+    if (!input) {
         return 1;
     }
-    BitInputFile& input = *opened;
-    std::unique_ptr<FileSink> sink =
-        openOutput(outputPath, static_cast<FileSource&>(input.source()));
+    const Decoder decoder(quorle_decoder_create());
+    if (!decoder) {
+        reportOutOfMemory();
+        return 1;
+    }
+    const std::unique_ptr<FileSink> sink = openOutput(outputPath, input->source());
     if (!sink) {
         return 1;
     }
-    OutputBuffer output(*sink);
 
+    // The library writes in large blocks, and stops at the first failed write:
+    // the rest could only be lost, and the sink keeps the failure for the report.
     const int32_t start = elapsedMilliseconds();
-    int64_t inputBytes = 0;
-    try {
-        decodeInto(input, output);
-        inputBytes = input.byteCount();
-    } catch (const DecodeError& error) {
-        reportDecodeError(error.code);
-        finishOutput(output, *sink, outputPath);
-        return 1;
-    } catch (const ReadError&) {
-        reportReadError(inputPath);
-        finishOutput(output, *sink, outputPath);
-        return 1;
-    } catch (const std::bad_alloc&) {
-        reportOutOfMemory();
-        finishOutput(output, *sink, outputPath);
+    quorle_result result{};
+    const quorle_status status = quorle_decoder_decode_callbacks(
+        decoder.get(), CodedInput::readFrom, input.get(), FileSink::writeTo, sink.get(), &result);
+    // After an error of the data, or a failed read, every byte before it has
+    // been written (or its write failed, which the sink keeps).
+    if (result.error != QUORLE_ERROR_NONE) {
+        reportDecodeError(result.error);
+        finishOutput(*sink, outputPath);
         return 1;
     }
-    output.flush();
-    const int64_t outputBytes = sink->failed() ? -1 : output.bytesWritten();
+    if (status == QUORLE_READ_ERROR || input->readFailed()) {
+        reportReadError(inputPath);
+        finishOutput(*sink, outputPath);
+        return 1;
+    }
+    if (status == QUORLE_OUT_OF_MEMORY) {
+        reportOutOfMemory();
+        finishOutput(*sink, outputPath);
+        return 1;
+    }
+    const std::optional<int64_t> inputBytes = input->byteCount();
+    if (!inputBytes) {
+        reportReadError(inputPath);
+        finishOutput(*sink, outputPath);
+        return 1;
+    }
+    const int64_t outputBytes = sink->failed() ? -1 : static_cast<int64_t>(result.written);
     const int32_t elapsed = elapsedMilliseconds() - start;
 
-    reportStatistics(reportStream(*sink), elapsed, inputBytes, outputBytes, outputBytes);
-    const bool written = finishOutput(output, *sink, outputPath);
+    reportStatistics(reportStream(*sink), elapsed, *inputBytes, outputBytes, outputBytes);
+    const bool written = finishOutput(*sink, outputPath);
     const bool reported = closeStandardOutput();
     return written && reported ? 0 : 1;
 }

@@ -3,10 +3,9 @@
 //
 // A run either ends with status 0 and a whole coded file, or with one error
 // line and status 1; a failed run leaves a regular output file as it was.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,7 @@
 #include "Messages.h"
 #include "OutputFile.h"
 #include "Statistics.h"
-#include "encode/EncodeStream.h"
-#include "io/ByteSource.h"
+#include "quorle/quorle.h"
 
 using namespace quorle::cli;
 
@@ -53,39 +51,55 @@ bool parseArguments(int argc, char** argv, Arguments& arguments) {
     return arguments.help || arguments.version || arguments.paths.size() == 2;
 }
 
+struct EncodeSummary {
+    int64_t inputBytes = 0;
+    int64_t outputBytes = 0;
+};
+
+// The line of a failed encoding.
+void reportEncodeFailure(quorle_status status, const InputFile& input, const Arguments& arguments) {
+    const std::string& inputPath = arguments.paths[0];
+    switch (status) {
+        case QUORLE_READ_ERROR:
+            if (input.failure() == InputFile::Failure::SPOOL) {
+                reportSpoolError(inputPath);
+            } else {
+                reportReadError(inputPath);
+            }
+            return;
+        case QUORLE_INPUT_CHANGED:
+            reportInputChanged(inputPath);
+            return;
+        case QUORLE_WRITE_ERROR:
+            reportWriteError(arguments.paths[1]);
+            return;
+        default:  // QUORLE_OUT_OF_MEMORY, the one status left
+            reportOutOfMemory();
+            return;
+    }
+}
+
 // Codes the input into the opened output and closes it; reports any failure.
+// The library stops at the first failed write: the output is lost then.
 bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments,
                 EncodeSummary& summary) {
-    const std::string& inputPath = arguments.paths[0];
-    const std::string& outputPath = arguments.paths[1];
-    try {
-        summary = encodeStream(input, arguments.wide, output.sink());
-    } catch (const ReadError&) {
+    uint64_t inputBytes = 0;
+    uint64_t outputBytes = 0;
+    const quorle_status status = quorle_encode_callbacks(
+        InputFile::readFrom, InputFile::rewind, &input, arguments.wide ? 1 : 0, FileSink::writeTo,
+        &output.sink(), &inputBytes, &outputBytes);
+    if (status != QUORLE_OK) {
         output.discard();
-        reportReadError(inputPath);
-        return false;
-    } catch (const InputChanged&) {
-        output.discard();
-        reportInputChanged(inputPath);
-        return false;
-    } catch (const SpoolError&) {
-        output.discard();
-        reportSpoolError(inputPath);
-        return false;
-    } catch (const std::bad_alloc&) {
-        output.discard();
-        reportOutOfMemory();
-        return false;
-    } catch (const std::length_error&) {
-        output.discard();
-        reportOutOfMemory();
+        reportEncodeFailure(status, input, arguments);
         return false;
     }
     if (!output.close()) {
         output.discard();
-        reportWriteError(outputPath);
+        reportWriteError(arguments.paths[1]);
         return false;
     }
+    summary.inputBytes = static_cast<int64_t>(inputBytes);
+    summary.outputBytes = static_cast<int64_t>(outputBytes);
     return true;
 }
 

@@ -3,17 +3,15 @@
 // without decoding the body. Reading stops at the header's last bit, so the
 // listing is as quick on a huge file as on a small one.
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "CodedInput.h"
 #include "ListingFormat.h"
 #include "Messages.h"
 #include "Version.h"
-#include "decode/BitInputFile.h"
-#include "decode/CodedHeader.h"
-#include "format/DecodeError.h"
-#include "list/ListingSlices.h"
-#include "tree/BuildTree.h"
+#include "quorle/quorle.h"
 
 using namespace quorle::cli;
 
@@ -21,37 +19,78 @@ namespace {
 
 constexpr const char* USAGE = "usage: quorle-list <coded file>";
 
-// Code strings held at once while listing; a larger tree is listed in slices.
-constexpr int64_t SLICE_BUDGET = 32 * 1024 * 1024;
-
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// Prints the listing as the library hands out its parts: the summary and the
+// column header once the header is read, then one line per leaf.
+class Listing {
+  public:
+    // A code function of the library (quorle_code_fn) over the Listing
+    // `context`. Nothing is thrown back into the library: a line that cannot
+    // be made stops the listing.
+    static int take(void* context, int32_t index, int32_t symbol, const char* code,
+                    size_t length) noexcept {
+        auto* listing = static_cast<Listing*>(context);
+        try {
+            listing->start();
+            print(formatLeafLine(index, symbol, std::string_view(code, length), listing->wide()));
+            return 0;
+        } catch (...) {  // std::bad_alloc, or std::length_error
+            listing->outOfMemory = true;
+            return 1;
+        }
+    }
+
+    // Prints the summary and the column header, unless they are printed already.
+    void start() {
+        if (!started) {
+            print(formatSummary(header));
+            print(formatColumnHeader());
+            started = true;
+        }
+    }
+
+    bool wide() const { return header.flags & QUORLE_WIDE_SYMBOLS; }
+
+    quorle_header header{};    // filled by the library before the first leaf
+    bool outOfMemory = false;  // a line could not be made
+
+  private:
+    bool started = false;
+};
+
 // Reads the header, rebuilds the tree and prints it all; false, with the
-// open-error line, when the file cannot be opened. Throws DecodeError and
-// ReadError before anything is printed, never after.
+// error's line, when the file cannot be opened, read or listed. Nothing is
+// printed before an error of the header or a failed read.
 bool listFile(const std::string& path) {
-    const std::unique_ptr<BitInputFile> opened = openCodedInput(path);
-    if (!opened) {
+    const std::unique_ptr<CodedInput> input = CodedInput::open(path);
+    if (!input) {
         return false;
     }
-    BitInputFile& input = *opened;
-    const CodedHeader header = readHeader(input);
-    int32_t leafCount = 0;
-    const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
-    const bool wide = header.flags & WIDE_SYMBOLS;
-
-    print(formatSummary(header, shapeOf(header, leafCount)));
-    print(formatColumnHeader());
-    if (root) {
-        listInSlices(*root, SLICE_BUDGET, [wide](CodeTable& table, int32_t first, int32_t end) {
-            for (int32_t index = first; index < end; ++index) {
-                print(formatLeafLine(index, table[index].symbol, table[index].code, wide));
+    Listing listing;
+    int error = QUORLE_ERROR_NONE;
+    const quorle_status status = quorle_list_codes_callbacks(
+        CodedInput::readFrom, input.get(), &listing.header, Listing::take, &listing, &error);
+    switch (status) {
+        case QUORLE_OK:
+            if (listing.outOfMemory) {
+                reportOutOfMemory();
+                return false;
             }
-        });
+            listing.start();  // a tree with no leaf listed still has its summary
+            return true;
+        case QUORLE_ERROR:
+            reportDecodeError(error);
+            return false;
+        case QUORLE_READ_ERROR:
+            reportReadError(path);
+            return false;
+        default:  // QUORLE_OUT_OF_MEMORY, the one status left
+            reportOutOfMemory();
+            return false;
     }
-    return true;
 }
 
 }  // namespace
@@ -71,15 +110,7 @@ static int run(int argc, char** argv) {
         reportLine(USAGE);
         return 1;
     }
-    try {
-        if (!listFile(argument)) {
-            return 1;
-        }
-    } catch (const DecodeError& error) {
-        reportDecodeError(error.code);
-        return 1;
-    } catch (const ReadError&) {
-        reportReadError(argument);
+    if (!listFile(argument)) {
         return 1;
     }
     return closeStandardOutput() ? 0 : 1;

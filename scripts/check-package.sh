@@ -80,15 +80,19 @@ for package in libquorle0 libquorle-dev quorle; do
 done
 
 # Dependencies: the runtime libraries computed by dpkg-shlibdeps, never written
-# by hand; the development files go with the library of the same version.
+# by hand.
 for package in libquorle0 quorle; do
     depends=$(field $package Depends)
     for library in libc6 libstdc++6; do
         grep -q "\b$library\b" <<<"$depends" || fail "$package: Depends lacks $library: $depends"
     done
 done
+# The development files, and the programs built on the library, go with the
+# library of the same version.
 [[ $(field libquorle-dev Depends) == "libquorle0 (= $debian_version)" ]] ||
     fail "libquorle-dev: Depends: $(field libquorle-dev Depends)"
+grep -q "\blibquorle0 (= $debian_version)" <<<"$(field quorle Depends)" ||
+    fail "quorle: Depends lacks libquorle0 (= $debian_version): $(field quorle Depends)"
 declare -A section=([libquorle0]=libs [libquorle-dev]=libdevel [quorle]=utils)
 for package in "${!section[@]}"; do
     [[ $(field "$package" Section) == "${section[$package]}" ]] ||
@@ -148,7 +152,10 @@ for library in "$root"/usr/lib/*/libquorle.so.*.*; do
     grep -q GNU_RELRO <<<"$elf" || fail "$library has no RELRO segment"
     grep -q BIND_NOW <<<"$elf" || fail "$library lacks BIND_NOW"
 done
-"$root/usr/bin/quorle" "$source/samples/sample.coded" "$work/sample.txt" >/dev/null
+# The unpacked quorle runs on the unpacked library.
+library_dir=$(dirname "$(echo "$root"/usr/lib/*/libquorle.so.0)")
+LD_LIBRARY_PATH=$library_dir "$root/usr/bin/quorle" "$source/samples/sample.coded" "$work/sample.txt" \
+    >/dev/null
 cmp "$work/sample.txt" "$source/samples/sample.txt"
 echo "libquorle0, libquorle-dev and quorle $debian_version: lintian clean; Depends of quorle:" \
     "$(field quorle Depends); the unpacked quorle decodes the sample"

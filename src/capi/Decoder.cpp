@@ -269,7 +269,9 @@ struct quorle_decoder {
     // The tree and the tables for the header just read. No table for a tree
     // without a root branch: its first body bit already names no code. A body
     // known to be short gets the narrowest first level: building the table
-    // costs more than its lookups would save.
+    // costs more than its lookups would save. The tables are only a faster way
+    // to the same bytes: when they cannot be had, the tree walk decodes, with
+    // no memory beyond the tree's.
     void prepareBody(std::optional<uint64_t> bodyBytes = std::nullopt) {
         int32_t index = 0;
         tree = buildTree(index, header.leaves, 0);
@@ -278,7 +280,11 @@ struct quorle_decoder {
                                      ? DecodeTable::MIN_ROOT_BITS
                                      : DecodeTable::defaultRootBits(wide);
         if (tree != nullptr && !tree->isLeaf()) {
-            table = std::make_unique<DecodeTable>(*tree, wide, rootBits);
+            try {
+                table = std::make_unique<DecodeTable>(*tree, wide, rootBits);
+            } catch (const std::bad_alloc&) {
+                table.reset();
+            }
         }
     }
     static constexpr uint64_t SHORT_BODY_BYTES = 4096;
