@@ -148,7 +148,7 @@ TEST_P(Programs, StatusMessagesAndWhatIsLeft) {
     if (c.standardOutputFull) {
         std::string script = "exec";
         for (const std::string& arg : argv) {
-            script += " " + quoted(arg);
+            script.append(" ").append(quoted(arg));
         }
         run = runShell(script + " >/dev/full");
     } else {
