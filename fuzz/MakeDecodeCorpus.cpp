@@ -10,19 +10,13 @@
 #include "decode/CodedHeader.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
+#include "support/Examples.h"
 
 using namespace quorle::detail;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-const Bytes WORKED_HEADER{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02};
-
-Bytes withBody(Bytes header, const Bytes& body) {
-    header.insert(header.end(), body.begin(), body.end());
-    return header;
-}
 
 struct Seed {
     std::string name;
@@ -31,7 +25,7 @@ struct Seed {
 
 std::vector<Seed> workedExamples() {
     return {
-        {"worked-example", withBody(WORKED_HEADER, {0x58})},
+        {"worked-example", WORKED_FILE},
         {"trailing-byte",
          {0x04, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x58}},
         {"wide-trailing-end-first",
@@ -78,29 +72,6 @@ Seed fullByteTreeWithoutEnd() {
     return {"full-byte-tree-without-end", codedFile(layout, text, false)};
 }
 
-std::vector<Seed> damagedFiles() {
-    return {
-        {"cut-inside-body", withBody(WORKED_HEADER, {0x52})},
-        {"no-body", WORKED_HEADER},
-        {"single-byte", {0x00}},
-        {"end-length-zero",
-         withBody({0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x61, 0x01, 0x62, 0x02}, {0x58})},
-        {"entry-lengths-zero",
-         {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x00, 0x62, 0x00, 0x58}},
-        {"rebuild-reaches-empty-slot",
-         {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x78, 0x02, 0x00}},
-        {"trailing-byte-without-end",
-         {0x04, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x40}},
-        {"count-beyond-capacity", {LONG_COUNT, 0x01, 0x00}},
-        {"wide-count-at-capacity", {LONG_COUNT | WIDE_SYMBOLS, 0xFF, 0xFF}},
-        {"end-index-negative", {0x00, 0x01, 0x80, 0x00, 0x00, 0x00}},
-        {"end-index-at-capacity", {0x00, 0x01, 0x00, 0x00, 0x01, 0x01}},
-        {"end-index-beyond-count", {0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x61, 0x01}},
-        {"cut-inside-count", {LONG_COUNT, 0x01}},
-        {"cut-inside-entry", {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61}},
-    };
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,8 +85,8 @@ int main(int argc, char** argv) {
     }
     seeds.push_back(deepWideChain());
     seeds.push_back(fullByteTreeWithoutEnd());
-    for (Seed& seed : damagedFiles()) {
-        seeds.push_back(std::move(seed));
+    for (const DamagedFile& file : damagedFiles()) {
+        seeds.push_back({file.name, file.bytes});
     }
     for (const Seed& seed : seeds) {
         std::ofstream out(std::string(argv[1]) + "/" + seed.name + ".coded", std::ios::binary);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/DecodeError.h"
+#include "support/Examples.h"
 #include "tree/BuildTree.h"
 
 using namespace quorle::detail;
@@ -103,12 +104,7 @@ TEST(BuildTree, ListsThatCanNeverCloseATreeAreRejected) {
 }
 
 TEST(BuildTree, ChainOf65535LevelsIsBuiltAndFreedWithoutDeepRecursion) {
-    // Lengths 1, 2, ..., 65535, 65535: the deepest tree 16-bit lengths allow.
-    LeafList leaves(WIDE_LEAF_CAPACITY);
-    for (int32_t i = 0; i < 65535; ++i) {
-        leaves[i] = {i, i + 1};
-    }
-    leaves[65535] = {END_SYMBOL, 65535};
+    const LeafList leaves = deepestChainList();
     int32_t index = 0;
     std::unique_ptr<CodeNode> root = buildTree(index, leaves, 0);
     EXPECT_EQ(index, 65536);

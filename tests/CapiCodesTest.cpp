@@ -10,22 +10,13 @@
 
 #include "quorle/quorle.h"
 #include "support/CodedFile.h"
+#include "support/Examples.h"
 
 using namespace quorle::detail;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// 'a' on 0, 'b' on 10, the end-of-data leaf on 11.
-const Bytes WORKED_HEADER{
-    0x00,                    // flags
-    0x01,                    // N - 1: two symbol entries
-    0x00, 0x00, 0x00, 0x02,  // endIndex: the third leaf
-    0x02,                    // endLength
-    0x61, 0x01,              // 'a', length 1
-    0x62, 0x02,              // 'b', length 2
-};
 
 struct Listed {
     int32_t index;
@@ -89,18 +80,6 @@ ptrdiff_t failRead(void*, void*, size_t) {
     return -1;
 }
 
-// One path 65535 levels deep, a leaf hanging off every level: the deepest
-// tree a header can describe, about 2 GB of code characters.
-CodedLayout deepestChain() {
-    CodedLayout layout;
-    layout.flags = QUORLE_WIDE_SYMBOLS | QUORLE_LONG_COUNT | QUORLE_LONG_LENGTHS;
-    for (int32_t i = 0; i < 65535; ++i) {
-        layout.leaves.push_back({i, i + 1});
-    }
-    layout.leaves.push_back({END_SYMBOL, 65535});
-    return layout;
-}
-
 }  // namespace
 
 TEST(CapiHeader, WorkedExampleFields) {
@@ -143,21 +122,29 @@ TEST(CapiHeader, EndLeafOutsideTheTree) {
     EXPECT_EQ(header.end_in_tree, 0);
 }
 
-// Every way in gives the same status and error for a damaged header.
-struct BadHeader {
-    const char* what;
-    Bytes bytes;
-    int error;
-};
+// Every way in gives the same status and error for a header that is damaged
+// or describes no tree (reading the header rebuilds the tree, to count its
+// leaves): the damaged files but those damaged in the body only, and an
+// empty input.
+namespace {
 
-void PrintTo(const BadHeader& bad, std::ostream* os) {
-    *os << bad.what;
+std::vector<DamagedFile> badHeaders() {
+    std::vector<DamagedFile> bad{
+        {"empty", {}, DamagedPart::HEADER, QUORLE_ERROR_INPUT_EXHAUSTED, {}}};
+    for (const DamagedFile& file : damagedFiles()) {
+        if (file.part != DamagedPart::BODY) {
+            bad.push_back(file);
+        }
+    }
+    return bad;
 }
 
-class CapiHeaderRejects : public testing::TestWithParam<BadHeader> {};
+class CapiHeaderRejects : public testing::TestWithParam<DamagedFile> {};
+
+}  // namespace
 
 TEST_P(CapiHeaderRejects, ThroughEveryEntryPoint) {
-    const BadHeader& bad = GetParam();
+    const DamagedFile& bad = GetParam();
     quorle_header header{};
     int error = QUORLE_ERROR_NONE;
     EXPECT_EQ(quorle_read_header(bad.bytes.data(), bad.bytes.size(), &header, &error),
@@ -180,21 +167,8 @@ TEST_P(CapiHeaderRejects, ThroughEveryEntryPoint) {
     EXPECT_TRUE(listing.leaves.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CapiHeaderRejects,
-    testing::Values(BadHeader{"empty input", {}, QUORLE_ERROR_INPUT_EXHAUSTED},
-                    BadHeader{"cut inside an entry",
-                              {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61},
-                              QUORLE_ERROR_INPUT_EXHAUSTED},
-                    BadHeader{"257 entries and the end leaf overflow 257 slots",
-                              {QUORLE_LONG_COUNT, 0x01, 0x00},
-                              QUORLE_ERROR_NO_SUCH_CODE},
-                    BadHeader{"endIndex negative",
-                              {0x00, 0x01, 0x80, 0x00, 0x00, 0x00},
-                              QUORLE_ERROR_NO_SUCH_CODE},
-                    BadHeader{"zero lengths the rebuild reaches",
-                              {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x00, 0x62, 0x00},
-                              QUORLE_ERROR_NO_SUCH_CODE}));
+INSTANTIATE_TEST_SUITE_P(Cases, CapiHeaderRejects, testing::ValuesIn(badHeaders()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST(CapiCodes, WorkedExampleInTreeOrder) {
     Listing listing;
@@ -255,10 +229,7 @@ TEST(CapiCodes, CallbacksReadNoFurtherThanABlockPastTheHeader) {
     // The widest header: 65536 entries of 32 bits after its fixed fields.
     CodedLayout wide;
     wide.flags = QUORLE_WIDE_SYMBOLS | QUORLE_LONG_COUNT | QUORLE_LONG_LENGTHS;
-    for (int32_t symbol = 0; symbol < 65536; ++symbol) {
-        wide.leaves.push_back({symbol, symbol == 65535 ? 17 : 16});
-    }
-    wide.leaves.push_back({END_SYMBOL, 17});
+    wide.leaves = widestTreeLeaves();
     const Bytes headerOnly = codedFile(wide, {}, false);
     ZeroTailReader wideReader{headerOnly, 1024 * 1024};
     Listing wideListing;

@@ -8,6 +8,7 @@
 #include "format/DecodeError.h"
 #include "support/BitWriter.h"
 #include "support/DecodeBytes.h"
+#include "support/Examples.h"
 
 using namespace quorle::detail;
 
@@ -34,8 +35,7 @@ std::vector<LeafEntry> firstLeaves(const CodedHeader& header, int32_t count) {
 }  // namespace
 
 TEST(CodedHeader, WorkedExample) {
-    const CodedHeader header =
-        headerOf({0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02});
+    const CodedHeader header = headerOf(WORKED_HEADER);
     EXPECT_EQ(header.flags, 0);
     EXPECT_EQ(header.trailingByte, -1);
     EXPECT_EQ(header.symbolCount, 2);
@@ -79,49 +79,21 @@ TEST(CodedHeader, WideFieldsAndLongCount) {
     EXPECT_EQ(header.leaves[300].symbol, END_SYMBOL);
 }
 
-// Each check fires at the field that breaks the leaf list, as it is read.
-struct BadHeader {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    std::optional<int32_t> error;
-};
+// Each check fires at the field that breaks the leaf list, as it is read: a
+// header damaged at a field ends right after it. Zero lengths, and lengths
+// that cannot close a tree, are read as they stand: only a rebuild that
+// reaches them fails. Nothing is written for a rejected header.
+class CodedHeaderDamaged : public testing::TestWithParam<DamagedFile> {};
 
-void PrintTo(const BadHeader& param, std::ostream* os) {
-    *os << param.what;
-}
-
-class CodedHeaderLimits : public testing::TestWithParam<BadHeader> {};
-
-TEST_P(CodedHeaderLimits, RejectedAtTheField) {
-    EXPECT_EQ(headerError(GetParam().bytes), GetParam().error) << GetParam().what;
-    const DecodeResult result = decodeBytes(GetParam().bytes);
-    if (GetParam().error) {
-        EXPECT_TRUE(result.output.empty());  // nothing is written for a rejected header
+TEST_P(CodedHeaderDamaged, RejectedAtTheFieldOrReadAsItStands) {
+    const DamagedFile& file = GetParam();
+    if (file.part == DamagedPart::HEADER) {
+        EXPECT_EQ(headerError(file.bytes), file.error);
+        EXPECT_TRUE(decodeBytes(file.bytes).output.empty());
+    } else {
+        EXPECT_EQ(headerError(file.bytes), std::nullopt);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, CodedHeaderLimits,
-    testing::Values(
-        BadHeader{"257 entries do not fit 257 slots with the end leaf",
-                  {LONG_COUNT, 0x01, 0x00},
-                  NO_SUCH_CODE},
-        BadHeader{"256 entries fit", {LONG_COUNT, 0x00, 0xFF}, INPUT_EXHAUSTED},
-        BadHeader{
-            "65536 wide entries fit", {LONG_COUNT | WIDE_SYMBOLS, 0xFF, 0xFF}, INPUT_EXHAUSTED},
-        BadHeader{"endIndex negative", {0x00, 0x01, 0x80, 0x00, 0x00, 0x00}, NO_SUCH_CODE},
-        BadHeader{"endIndex at the capacity", {0x00, 0x01, 0x00, 0x00, 0x01, 0x01}, NO_SUCH_CODE},
-        BadHeader{"endIndex inside the capacity, beyond N",
-                  {0x00, 0x01, 0x00, 0x00, 0x01, 0x00},
-                  INPUT_EXHAUSTED},
-        BadHeader{"endLength zero", {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00}, NO_SUCH_CODE},
-        BadHeader{"file ends inside the count", {LONG_COUNT, 0x01}, INPUT_EXHAUSTED},
-        BadHeader{"file ends inside an entry",
-                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61},
-                  INPUT_EXHAUSTED}));
-
-TEST(CodedHeader, EntriesWithZeroLengthAreTheRebuildsToJudge) {
-    // Zero lengths are read as they stand; only a rebuild that reaches them fails.
-    EXPECT_EQ(headerError({0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x00, 0x62, 0x00}),
-              std::nullopt);
-}
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, CodedHeaderDamaged, testing::ValuesIn(damagedFiles()),
+                         [](const auto& info) { return testNameOf(info.param.name); });

@@ -1,5 +1,7 @@
 // Runs the built quorle and checks its exit status, its standard error line,
-// its standard output and the output file together.
+// its standard output and the output file together. (What it shares with the
+// other programs, usage and the errors of opening and writing files, is in
+// ProgramsTest.cpp.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Examples.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -17,8 +20,6 @@ using namespace quorle::detail;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-const Bytes WORKED{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x58};
 
 ProgramRun runQuorle(const std::vector<std::string>& args) {
     std::vector<std::string> argv{QUORLE_BINARY};
@@ -54,7 +55,7 @@ bool exists(const std::string& path) {
 
 TEST(CommandLine, DecodesTheWorkedExample) {
     TempDir dir;
-    const ProgramRun run = runQuorle({dir.write("in.coded", WORKED), dir.path("out")});
+    const ProgramRun run = runQuorle({dir.write("in.coded", WORKED_FILE), dir.path("out")});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     expectStatistics(run, 12, 2);
@@ -64,7 +65,7 @@ TEST(CommandLine, DecodesTheWorkedExample) {
 TEST(CommandLine, ExtraArgumentsAreIgnored) {
     TempDir dir;
     const ProgramRun run =
-        runQuorle({dir.write("in.coded", WORKED), dir.path("out"), "more", "-x"});
+        runQuorle({dir.write("in.coded", WORKED_FILE), dir.path("out"), "more", "-x"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
 }
@@ -79,99 +80,27 @@ TEST(CommandLine, EmptyInputGivesEmptyOutput) {
     EXPECT_EQ(readFileBytes(dir.path("out")), Bytes{});
 }
 
-TEST(CommandLine, UsageWithFewerThanTwoPaths) {
-    TempDir dir;
-    for (const auto& args : {std::vector<std::string>{}, {dir.path("only")}}) {
-        const ProgramRun run = runQuorle(args);
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "usage: quorle <file in> <file out>\n");
-    }
-    EXPECT_FALSE(exists(dir.path("only")));
-}
-
-struct DecodeFailure {
-    const char* what;
-    Bytes coded;
-    std::string err;
-    Bytes kept;  // what the output holds afterwards
-};
-
-void PrintTo(const DecodeFailure& param, std::ostream* os) {
-    *os << param.what;
-}
-
-class CommandLineDecodeFailure : public testing::TestWithParam<DecodeFailure> {};
+class CommandLineDecodeFailure : public testing::TestWithParam<DamagedFile> {};
 
 TEST_P(CommandLineDecodeFailure, ErrorLineAndTheBytesBeforeIt) {
     TempDir dir;
-    const ProgramRun run = runQuorle({dir.write("in.coded", GetParam().coded), dir.path("out")});
-    EXPECT_EQ(run.exitStatus, 1) << GetParam().what;
+    const ProgramRun run = runQuorle({dir.write("in.coded", GetParam().bytes), dir.path("out")});
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, GetParam().err);
-    EXPECT_EQ(readFileBytes(dir.path("out")), GetParam().kept);
+    EXPECT_EQ(run.err,
+              "error (" + std::to_string(GetParam().error) + "): not a huffman encoded file.\n");
+    EXPECT_EQ(readFileBytes(dir.path("out")), GetParam().decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, CommandLineDecodeFailure,
-    testing::Values(
-        DecodeFailure{"cut inside the body",
-                      {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x52},
-                      "error (0): not a huffman encoded file.\n",
-                      {'a', 'b', 'b', 'a', 'b'}},
-        DecodeFailure{"a single byte", {0x00}, "error (0): not a huffman encoded file.\n", {}},
-        DecodeFailure{"endLength zero",
-                      {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x61, 0x01, 0x62, 0x02, 0x58},
-                      "error (100): not a huffman encoded file.\n",
-                      {}}));
-
-TEST(CommandLine, MissingInputLeavesTheOutputUntouched) {
-    TempDir dir;
-    const ProgramRun run = runQuorle({dir.path("missing"), dir.path("out")});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "error : unable to open file '" + dir.path("missing") + "' for input.\n");
-    EXPECT_FALSE(exists(dir.path("out")));
-}
-
-TEST(CommandLine, DirectoryAsInputIsNotAReadableFile) {
-    TempDir dir;
-    const ProgramRun run = runQuorle({dir.path(""), dir.path("out")});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "error : unable to open file '" + dir.path("") + "' for input.\n");
-    EXPECT_FALSE(exists(dir.path("out")));
-}
-
-TEST(CommandLine, OutputThatCannotBeCreated) {
-    TempDir dir;
-    const std::string input = dir.write("in.coded", WORKED);
-    for (const std::string& output : {dir.path(""), dir.path("no/such/dir/out")}) {
-        const ProgramRun run = runQuorle({input, output});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : unable to open output file '" + output + "'.\n");
-    }
-}
-
-TEST(CommandLine, RefusesToWriteOverItsInput) {
-    TempDir dir;
-    const std::string input = dir.write("in.coded", WORKED);
-    std::filesystem::create_hard_link(input, dir.path("hard"));
-    std::filesystem::create_symlink(input, dir.path("soft"));
-    for (const std::string& output : {input, dir.path("hard"), dir.path("soft")}) {
-        const ProgramRun run = runQuorle({input, output});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
-        EXPECT_EQ(readFileBytes(input), WORKED);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, CommandLineDecodeFailure, testing::ValuesIn(damagedFiles()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 // The output path is a file of its own when quorle starts, and a link to the
 // input from right before quorle opens it: a check of the path made before the
 // open is fooled, and truncating at the open would destroy the input.
 TEST(CommandLine, RefusesItsInputWhenTheOutputPathIsSwitchedBeforeTheOpen) {
     TempDir dir;
-    const std::string input = dir.write("in.coded", WORKED);
+    const std::string input = dir.write("in.coded", WORKED_FILE);
     const std::string output = dir.write("out", {'o', 'l', 'd'});
     std::filesystem::create_symlink(input, dir.path("link"));
     const ProgramRun run = runShell(
@@ -183,32 +112,14 @@ TEST(CommandLine, RefusesItsInputWhenTheOutputPathIsSwitchedBeforeTheOpen) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
-    EXPECT_EQ(readFileBytes(input), WORKED);
-}
-
-TEST(CommandLine, FailedWriteIsNeverSuccess) {
-    TempDir dir;
-    const ProgramRun run = runQuorle({dir.write("in.coded", WORKED), "/dev/full"});
-    EXPECT_EQ(run.exitStatus, 1);
-    expectStatistics(run, 12, -1);
-    EXPECT_EQ(run.err, "error : unable to write output file '/dev/full'.\n");
-}
-
-TEST(CommandLine, FailedStandardOutputIsNeverSuccess) {
-    TempDir dir;
-    const ProgramRun run =
-        runShell(quoted(QUORLE_BINARY) + " " + quoted(dir.write("in.coded", WORKED)) + " " +
-                 quoted(dir.path("out")) + " >/dev/full");
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "error : unable to write to standard output.\n");
-    EXPECT_EQ(readFileBytes(dir.path("out")), (Bytes{'a', 'b'}));
+    EXPECT_EQ(readFileBytes(input), WORKED_FILE);
 }
 
 // Standard output holds the decoded bytes alone, be it a file or a pipe, when
 // the output is standard output itself; the report goes to standard error.
 TEST(CommandLine, ReportStaysOutOfAnOutputOnStandardOutput) {
     TempDir dir;
-    const std::string input = dir.write("in.coded", WORKED);
+    const std::string input = dir.write("in.coded", WORKED_FILE);
     for (const std::string output : {"/dev/stdout", "/dev/fd/1"}) {
         const ProgramRun toFile = runQuorle({input, output});
         const ProgramRun toPipe =
@@ -228,7 +139,7 @@ TEST(CommandLine, ReportStaysOutOfAnOutputOnStandardOutput) {
 
 TEST(CommandLine, FailedWriteAfterADecodeErrorComesSecond) {
     TempDir dir;
-    const Bytes cut{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x52};
+    const Bytes cut = withBody(WORKED_HEADER, {0x52});
     const ProgramRun run = runQuorle({dir.write("in.coded", cut), "/dev/full"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
@@ -239,7 +150,7 @@ TEST(CommandLine, FailedWriteAfterADecodeErrorComesSecond) {
 
 TEST(CommandLine, PipesOnBothSides) {
     TempDir dir;
-    Bytes padded = WORKED;
+    Bytes padded = WORKED_FILE;
     padded.insert(padded.end(), 5000, 0xEE);  // never decoded, still counted
     const std::string input = dir.write("in.coded", padded);
     // A pipeline's status is its last command's: quorle's is kept in a file.

@@ -8,6 +8,7 @@
 #include "format/DecodeError.h"
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
+#include "support/Examples.h"
 
 using namespace quorle::detail;
 
@@ -20,14 +21,6 @@ DecodeResult success(Bytes output) {
 }
 DecodeResult failure(Bytes output, int32_t code) {
     return {std::move(output), code};
-}
-
-// 'a' on code 0, 'b' on 10, the end-of-data leaf on 11.
-const Bytes WORKED_HEADER{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02};
-
-Bytes withBody(Bytes header, const Bytes& body) {
-    header.insert(header.end(), body.begin(), body.end());
-    return header;
 }
 
 }  // namespace
@@ -51,8 +44,7 @@ TEST_P(DecodeExamples, OutputAndError) {
 INSTANTIATE_TEST_SUITE_P(
     Literal, DecodeExamples,
     testing::Values(
-        CodedExample{"worked example: bits 0, 10, 11", withBody(WORKED_HEADER, {0x58}),
-                     success({'a', 'b'})},
+        CodedExample{"worked example: bits 0, 10, 11", WORKED_FILE, success({'a', 'b'})},
         CodedExample{"trailing byte after the last symbol",
                      {0x04, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x58},
                      success({'a', 'b', 'z'})},
@@ -64,17 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x78, 0x01, 0x3F},
                      success({'x', 'x'})},
         CodedExample{"end code on a byte boundary; later bytes are never read",
-                     withBody(WORKED_HEADER, {0x2B, 0xFF, 0x00}), success({'a', 'a', 'b', 'b'})},
-        CodedExample{"body runs out before the end code: 0 10 10 0 10, then nothing",
-                     withBody(WORKED_HEADER, {0x52}), failure({'a', 'b', 'b', 'a', 'b'}, 0)},
-        CodedExample{"no body at all", WORKED_HEADER, failure({}, INPUT_EXHAUSTED)},
-        CodedExample{"a single byte", {0x00}, failure({}, INPUT_EXHAUSTED)},
-        CodedExample{"trailing byte is not written when the end never comes",
-                     {0x04, 0x7A, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02, 0x40},
-                     failure({'a', 'b', 'a', 'a', 'a', 'a', 'a'}, INPUT_EXHAUSTED)},
-        CodedExample{"a rebuild that runs into an empty slot writes nothing",
-                     withBody({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x78, 0x02}, {0x00}),
-                     failure({}, NO_SUCH_CODE)}));
+                     withBody(WORKED_HEADER, {0x2B, 0xFF, 0x00}), success({'a', 'a', 'b', 'b'})}));
+
+class DecodeDamaged : public testing::TestWithParam<DamagedFile> {};
+
+TEST_P(DecodeDamaged, TheBytesBeforeTheErrorThenItsCode) {
+    EXPECT_EQ(decodeBytes(GetParam().bytes), failure(GetParam().decoded, GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, DecodeDamaged, testing::ValuesIn(damagedFiles()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST(DecodeStream, TreeWithoutTheEndLeafDecodesUntilTheInputRunsOut) {
     // Four symbols fill the tree at depth 2; the end-of-data entry follows, unreachable.
@@ -93,14 +84,8 @@ TEST(DecodeStream, WideSymbolsAreWrittenLowByteFirst) {
 }
 
 TEST(DecodeStream, TreeOf65535LevelsDecodesItsDeepestCodes) {
-    CodedLayout layout;
-    layout.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
-    for (int32_t i = 0; i < 65535; ++i) {
-        layout.leaves.push_back({i, i + 1});
-    }
-    layout.leaves.push_back({END_SYMBOL, 65535});
     const std::vector<int32_t> text{65534, 0, 40000, 65534};
-    EXPECT_EQ(decodeBytes(codedFile(layout, text)),
+    EXPECT_EQ(decodeBytes(codedFile(deepestChain(), text)),
               success({0xFE, 0xFF, 0x00, 0x00, 0x40, 0x9C, 0xFE, 0xFF}));
 }
 

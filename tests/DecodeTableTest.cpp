@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decode/DecodeTable.h"
+#include "support/Examples.h"
 #include "tree/BuildTree.h"
 
 using namespace quorle::detail;
@@ -43,16 +44,8 @@ TEST(DecodeTable, PacksShortCodesButNeverTheEndCode) {
 }
 
 TEST(DecodeTable, StaysSmallForTheWidestAndDeepestTrees) {
-    std::vector<LeafEntry> every;  // each 16-bit symbol and the end leaf
-    for (int32_t symbol = 0; symbol < 65536; ++symbol) {
-        every.push_back({symbol, symbol == 65535 ? 17 : 16});
-    }
-    every.push_back({END_SYMBOL, 17});
-    std::vector<LeafEntry> chain;  // a leaf on every level down to 65535
-    for (int32_t i = 0; i < 65535; ++i) {
-        chain.push_back({i, i + 1});
-    }
-    chain.push_back({END_SYMBOL, 65535});
+    const std::vector<LeafEntry> every = widestTreeLeaves();
+    const std::vector<LeafEntry> chain = deepestChainLeaves();
 
     for (const auto* leaves : {&every, &chain}) {
         const auto root = treeOf(*leaves, WIDE_LEAF_CAPACITY);

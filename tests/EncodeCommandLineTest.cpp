@@ -1,5 +1,7 @@
 // Runs the built quorle-encode, alone and with quorle, and checks its exit
 // status, its standard error line, its standard output and its files together.
+// (What it shares with the other programs, usage and the errors of opening
+// and writing files, is in ProgramsTest.cpp.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -217,62 +219,6 @@ TEST(EncodeCommandLine, HelpAndVersion) {
     EXPECT_EQ(help.out.substr(0, USAGE.size()), USAGE);
 }
 
-TEST(EncodeCommandLine, UsageUnlessTwoPathsAndKnownOptions) {
-    TempDir dir;
-    const std::string input = dir.write("in", someText());
-    for (const auto& args : {std::vector<std::string>{},
-                             {input},
-                             {"--wide", input},
-                             {input, dir.path("out"), dir.path("more")},
-                             {"--fast", input, dir.path("out")}}) {
-        const ProgramRun run = encoder(args);
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, USAGE);
-    }
-    EXPECT_FALSE(exists(dir.path("out")));
-}
-
-TEST(EncodeCommandLine, InputThatCannotBeOpened) {
-    TempDir dir;
-    for (const std::string& input : {dir.path("missing"), dir.path("")}) {
-        const ProgramRun run = encoder({input, dir.path("out")});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : unable to open file '" + input + "' for input.\n");
-        EXPECT_FALSE(exists(dir.path("out")));
-    }
-}
-
-TEST(EncodeCommandLine, OutputThatCannotBeCreated) {
-    TempDir dir;
-    const std::string input = dir.write("in", someText());
-    for (const std::string& output : {dir.path(""), dir.path("no/such/dir/out")}) {
-        const ProgramRun run = encoder({input, output});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : unable to open output file '" + output + "'.\n");
-    }
-}
-
-TEST(EncodeCommandLine, RefusesToWriteOverItsInput) {
-    TempDir dir;
-    const std::string input = dir.write("in", someText());
-    std::filesystem::create_hard_link(input, dir.path("hard"));
-    std::filesystem::create_symlink(input, dir.path("soft"));
-    for (const mode_t mode : {0644U, 0444U}) {
-        ::chmod(input.c_str(), mode);
-        for (const std::string& output : {input, dir.path("hard"), dir.path("soft")}) {
-            const ProgramRun run = encoder({input, output});
-            EXPECT_EQ(run.exitStatus, 1);
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "error : input and output are the same file '" + output + "'.\n");
-            EXPECT_EQ(readFileBytes(input), someText());
-        }
-    }
-    EXPECT_EQ(namesIn(dir.path("")), (std::set<std::string>{"in", "hard", "soft"}));
-}
-
 TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
     TempDir dir;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -286,14 +232,6 @@ TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "error : refusing to write coded data to the terminal '" + terminal + "'.\n");
-}
-
-TEST(EncodeCommandLine, FailedWriteIsNeverSuccess) {
-    TempDir dir;
-    const ProgramRun run = encoder({dir.write("in", someText()), "/dev/full"});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error : unable to write output file '/dev/full'.\n");
 }
 
 TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
@@ -434,19 +372,4 @@ TEST(EncodeCommandLine, OutputOnStandardOutputTakesNoReport) {
                          static_cast<int64_t>(expected.size()));
         EXPECT_EQ(readFileBytes(dir.path("captured")), expected) << redirect;
     }
-}
-
-// A report, help or version that could not be written is a failure. The
-// coded file is already in place then: only its report was lost.
-TEST(EncodeCommandLine, FailedStandardOutputIsAFailure) {
-    TempDir dir;
-    const std::string input = dir.write("in", someText());
-    ASSERT_EQ(encoder({input, dir.path("expected")}).exitStatus, 0);
-    for (const std::string& args : {std::string("--help"), std::string("--version"),
-                                    quoted(input) + " " + quoted(dir.path("coded"))}) {
-        const ProgramRun run = runShell("exec " + ENCODE + " " + args + " >/dev/full");
-        EXPECT_EQ(run.exitStatus, 1) << args;
-        EXPECT_EQ(run.err, "error : unable to write to standard output.\n") << args;
-    }
-    EXPECT_EQ(readFileBytes(dir.path("coded")), readFileBytes(dir.path("expected")));
 }

@@ -11,6 +11,7 @@
 
 #include "decode/CodedHeader.h"
 #include "support/CodedFile.h"
+#include "support/Examples.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -30,18 +31,6 @@ Bytes manyAs(size_t zeroBytes) {
     coded.insert(coded.end(), zeroBytes, 0x00);
     coded.push_back(0x80);  // the end code
     return coded;
-}
-
-// Leaf k at depth k + 1 for every 16-bit symbol but the last, the end leaf at
-// the bottom: a chain 65535 levels deep, the deepest tree a header can describe.
-CodedLayout deepestChain() {
-    CodedLayout layout;
-    layout.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
-    for (int32_t i = 0; i < 65535; ++i) {
-        layout.leaves.push_back({i, i + 1});
-    }
-    layout.leaves.push_back({END_SYMBOL, 65535});
-    return layout;
 }
 
 // Runs `command` in a shell whose stack is limited to 1 MiB.

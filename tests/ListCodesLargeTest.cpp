@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/LeafList.h"
+#include "support/Examples.h"
 #include "tree/BuildTree.h"
 #include "tree/CodeNode.h"
 #include "tree/CodeTable.h"
@@ -12,12 +13,8 @@
 using namespace quorle::detail;
 
 TEST(ListCodesLarge, DeepestRebuiltTreeListsEveryLeaf) {
-    // Lengths 1, 2, ..., 65535, 65535: leaf k has the code 1...10 with k ones.
-    LeafList leaves(WIDE_LEAF_CAPACITY);
-    for (int32_t k = 0; k < 65535; ++k) {
-        leaves[k] = {k, k + 1};
-    }
-    leaves[65535] = {END_SYMBOL, 65535};
+    // Leaf k has the code 1...10 with k ones.
+    const LeafList leaves = deepestChainList();
     int32_t built = 0;
     const std::unique_ptr<CodeNode> root = buildTree(built, leaves, 0);
 

@@ -1,11 +1,14 @@
 // Runs the built quorle-list on coded files and compares its exit status,
-// standard output and standard error with what they must be.
+// standard output and standard error with what they must be. (What it shares
+// with the other programs, usage and the errors of opening its input and
+// writing its listing, is in ProgramsTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Version.h"
+#include "support/Examples.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -26,16 +29,6 @@ std::string expectedText(const std::string& name) {
         readFileBytes(std::string(QUORLE_SOURCE_DIR) + "/tests/data/list/" + name + ".expected");
     return {bytes.begin(), bytes.end()};
 }
-
-const Bytes WORKED{
-    0x00,                    // flags: none
-    0x01,                    // N - 1
-    0x00, 0x00, 0x00, 0x02,  // endIndex
-    0x02,                    // endLength
-    0x61, 0x01,              // 'a', length 1
-    0x62, 0x02,              // 'b', length 2
-    0x58,                    // body: a, b, end
-};
 
 struct Golden {
     const char* name;  // of the expected listing under tests/data/list
@@ -60,7 +53,7 @@ TEST_P(ListProgramGolden, PrintsTheExpectedListing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ListProgramGolden,
-    testing::Values(Golden{"worked", WORKED},
+    testing::Values(Golden{"worked", WORKED_FILE},
                     Golden{"wide-trailing",
                            {
                                0x0c,                    // flags: TRAILING_BYTE, WIDE_SYMBOLS
@@ -83,49 +76,50 @@ INSTANTIATE_TEST_SUITE_P(
                                0x27, 0x00, 0x02,        // '\'', length 2: the tree is complete
                            }}));
 
-TEST(ListProgram, UndecodableHeaderGivesTheDecodeErrorLine) {
+// A file damaged in its header or its tree gives the decode error's line; one
+// damaged in its body is listed, since the body is never read.
+class ListProgramDamaged : public testing::TestWithParam<DamagedFile> {};
+
+TEST_P(ListProgramDamaged, ErrorLineUnlessOnlyTheBodyIsDamaged) {
     TempDir dir;
-    const struct {
-        Bytes coded;
-        std::string err;
-    } cases[] = {
-        {{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x61, 0x01, 0x62, 0x02},  // endLength 0
-         "error (100): not a huffman encoded file.\n"},
-        {{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x03},  // never closes
-         "error (100): not a huffman encoded file.\n"},
-        {{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62},  // cut in the last entry
-         "error (0): not a huffman encoded file.\n"},
-        {{}, "error (0): not a huffman encoded file.\n"},
-    };
-    for (const auto& [coded, err] : cases) {
-        const ProgramRun run = quorleList({dir.write("in.coded", coded)});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, err);
+    const ProgramRun run = quorleList({dir.write("in.coded", GetParam().bytes)});
+    if (GetParam().part == DamagedPart::BODY) {
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out, "");
+        return;
     }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "error (" + std::to_string(GetParam().error) + "): not a huffman encoded file.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, ListProgramDamaged, testing::ValuesIn(damagedFiles()),
+                         [](const auto& info) { return testNameOf(info.param.name); });
+
+TEST(ListProgram, EmptyFileGivesTheDecodeErrorLine) {
+    TempDir dir;
+    const ProgramRun run = quorleList({dir.write("in.coded", {})});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error (0): not a huffman encoded file.\n");
 }
 
 TEST(ListProgram, ReadsNoFurtherThanTheHeader) {
     // An endless body: the listing ends all the same, and its writer is cut off.
     TempDir dir;
-    const std::string header = dir.write("header", Bytes(WORKED.begin(), WORKED.end() - 1));
+    const std::string header = dir.write("header", WORKED_HEADER);
     const ProgramRun run = runShell("{ cat '" + header + "'; cat /dev/zero; } | '" +
                                     QUORLE_LIST_BINARY + "' /dev/stdin");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, expectedText("worked"));
 }
 
-TEST(ListProgram, Usage) {
-    const std::string usage = "usage: quorle-list <coded file>\n";
-    for (const auto& args : {std::vector<std::string>{}, {"a", "b"}, {"--help", "a"}}) {
-        const ProgramRun run = quorleList(args);
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, usage);
-    }
+TEST(ListProgram, HelpGoesToStandardOutput) {
     const ProgramRun help = quorleList({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.out, "usage: quorle-list <coded file>\n");
     EXPECT_EQ(help.err, "");
 }
 
@@ -134,25 +128,4 @@ TEST(ListProgram, Version) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out, std::string("quorle-list ") + QUORLE_VERSION + "\n");
     EXPECT_EQ(run.err, "");
-}
-
-TEST(ListProgram, InputThatCannotBeOpened) {
-    TempDir dir;
-    for (const std::string& path : {dir.path("missing"), dir.path("")}) {
-        const ProgramRun run = quorleList({path});
-        EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : unable to open file '" + path + "' for input.\n");
-    }
-}
-
-TEST(ListProgram, FailedWriteIsNeverSuccess) {
-    TempDir dir;
-    const std::string input = dir.write("in.coded", WORKED);
-    for (const std::string& argument : {input, std::string("--help"), std::string("--version")}) {
-        const ProgramRun run =
-            runShell(std::string("'") + QUORLE_LIST_BINARY + "' '" + argument + "' >/dev/full");
-        EXPECT_EQ(run.exitStatus, 1) << argument;
-        EXPECT_EQ(run.err, "error : unable to write to standard output.\n") << argument;
-    }
 }

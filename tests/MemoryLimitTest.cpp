@@ -14,6 +14,7 @@
 
 #include "decode/CodedHeader.h"
 #include "support/CodedFile.h"
+#include "support/Examples.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -36,16 +37,9 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
-// Leaf k at depth k + 1 for every 16-bit symbol but the last, the end leaf
-// at the bottom: a chain 65535 levels deep.
-Bytes deepestChain() {
-    CodedLayout layout;
-    layout.flags = WIDE_SYMBOLS | LONG_COUNT | LONG_LENGTHS;
-    for (int32_t i = 0; i < 65535; ++i) {
-        layout.leaves.push_back({i, i + 1});
-    }
-    layout.leaves.push_back({END_SYMBOL, 65535});
-    return codedFile(layout, {0, 1, 40000, 65534, 2});
+// The deepest chain, with a few of its codes short and long.
+Bytes deepestChainFile() {
+    return codedFile(deepestChain(), {0, 1, 40000, 65534, 2});
 }
 
 // 65536 leaves all 16 levels deep, the end leaf among them, and a body that
@@ -83,7 +77,7 @@ bool startsWith(const Bytes& whole, const Bytes& start) {
 class MemoryLimit : public testing::Test {
   protected:
     void SetUp() override {
-        inputs = {{"deepest chain", dir.write("deep.coded", deepestChain())},
+        inputs = {{"deepest chain", dir.write("deep.coded", deepestChainFile())},
                   {"widest tree", dir.write("wide.coded", widestTree())}};
     }
 

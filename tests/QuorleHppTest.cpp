@@ -11,6 +11,7 @@
 
 #include "quorle/quorle.hpp"
 #include "support/DecodeBytes.h"
+#include "support/Examples.h"
 
 using namespace quorle::detail;
 
@@ -24,9 +25,10 @@ std::vector<std::byte> bytes(std::initializer_list<int> values) {
     return out;
 }
 
-// 'a' on 0, 'b' on 10, the end-of-data leaf on 11.
-const std::vector<std::byte> WORKED_HEADER =
-    bytes({0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02});
+// The worked example's header, as the C++ header takes bytes.
+const std::vector<std::byte> WORKED_HEADER_BYTES(
+    reinterpret_cast<const std::byte*>(WORKED_HEADER.data()),
+    reinterpret_cast<const std::byte*>(WORKED_HEADER.data()) + WORKED_HEADER.size());
 
 std::vector<uint8_t> asUnsigned(const std::vector<std::byte>& in) {
     std::vector<uint8_t> out;
@@ -39,14 +41,14 @@ std::vector<uint8_t> asUnsigned(const std::vector<std::byte>& in) {
 }  // namespace
 
 TEST(QuorleHpp, ReadHeader) {
-    const quorle::Header header = quorle::readHeader(WORKED_HEADER);
+    const quorle::Header header = quorle::readHeader(WORKED_HEADER_BYTES);
     EXPECT_EQ(header.symbol_count, 2u);
     EXPECT_EQ(header.leaf_count, 3u);
     EXPECT_EQ(header.end_in_tree, 1);
 }
 
 TEST(QuorleHpp, DamagedHeaderThrowsItsCode) {
-    const std::vector<std::byte> cut(WORKED_HEADER.begin(), WORKED_HEADER.end() - 1);
+    const std::vector<std::byte> cut(WORKED_HEADER_BYTES.begin(), WORKED_HEADER_BYTES.end() - 1);
     for (const auto& [file, code] :
          {std::pair{cut, QUORLE_ERROR_INPUT_EXHAUSTED},
           std::pair{bytes({0x00, 0x01, 0x80, 0x00, 0x00, 0x00}), QUORLE_ERROR_NO_SUCH_CODE}}) {
@@ -67,7 +69,7 @@ TEST(QuorleHpp, DamagedHeaderThrowsItsCode) {
 TEST(QuorleHpp, ForEachCodeInTreeOrder) {
     std::string listing;
     const quorle::Header header = quorle::forEachCode(
-        WORKED_HEADER, [&](int32_t index, int32_t symbol, std::string_view code) {
+        WORKED_HEADER_BYTES, [&](int32_t index, int32_t symbol, std::string_view code) {
             listing += std::to_string(index) + ":" + std::to_string(symbol) + ":" +
                        std::string(code) + " ";
         });
@@ -77,12 +79,12 @@ TEST(QuorleHpp, ForEachCodeInTreeOrder) {
 
 TEST(QuorleHpp, ForEachCodeStopsOnFalseAndPassesExceptionsOn) {
     int calls = 0;
-    quorle::forEachCode(WORKED_HEADER,
+    quorle::forEachCode(WORKED_HEADER_BYTES,
                         [&](int32_t, int32_t, std::string_view) { return ++calls < 2; });
     EXPECT_EQ(calls, 2);
 
     calls = 0;
-    EXPECT_THROW(quorle::forEachCode(WORKED_HEADER,
+    EXPECT_THROW(quorle::forEachCode(WORKED_HEADER_BYTES,
                                      [&](int32_t, int32_t, std::string_view) {
                                          ++calls;
                                          throw std::runtime_error("stop");

@@ -1,0 +1,289 @@
+// What the three programs share, one table of cases over them: the usage
+// line, inputs that cannot be opened, outputs that cannot be created, an
+// output that is the input (by its path, a hard link or a symbolic link), a
+// full disk and a standard output that cannot be written. Each case gives the
+// exit status, the exact standard error and standard output, and what is left
+// in the folder the run worked in.
+//
+// Each run works in a folder holding `in` (the program's input: the shipped
+// sample, coded or plain), `hard`, a hard link to it, and `soft`, a symbolic
+// link to it. In arguments and messages "{}" stands for that folder's path,
+// with its closing slash.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+using namespace quorle::detail;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Program { DECODE, LIST, ENCODE };
+
+std::string binaryOf(Program program) {
+    switch (program) {
+        case Program::DECODE:
+            return QUORLE_BINARY;
+        case Program::LIST:
+            return QUORLE_LIST_BINARY;
+        case Program::ENCODE:
+            return QUORLE_ENCODE_BINARY;
+    }
+    return "";
+}
+
+std::string nameOf(Program program) {
+    switch (program) {
+        case Program::DECODE:
+            return "quorle";
+        case Program::LIST:
+            return "quorle_list";
+        case Program::ENCODE:
+            return "quorle_encode";
+    }
+    return "";
+}
+
+std::string samplePath(const std::string& name) {
+    return std::string(QUORLE_SOURCE_DIR) + "/samples/" + name;
+}
+
+// The program's input, and what a run that succeeds writes from it.
+Bytes inputOf(Program program) {
+    return readFileBytes(samplePath(program == Program::ENCODE ? "sample.txt" : "sample.coded"));
+}
+
+Bytes resultOf(Program program) {
+    return readFileBytes(samplePath(program == Program::ENCODE ? "sample.coded" : "sample.txt"));
+}
+
+const std::string DECODE_USAGE = "usage: quorle <file in> <file out>\n";
+const std::string LIST_USAGE = "usage: quorle-list <coded file>\n";
+const std::string ENCODE_USAGE = "usage: quorle-encode [--wide] <file in> <file out>\n";
+const std::string STANDARD_OUTPUT_FAILED = "error : unable to write to standard output.\n";
+
+// What standard output holds when it is not /dev/full.
+enum class Printed {
+    NOTHING,
+    FAILED_WRITE_REPORT,  // the four report lines: the input's size, -1 bytes out
+};
+
+struct Case {
+    const char* what;
+    Program program;
+    std::vector<std::string> args;
+    int exitStatus = 1;
+    std::string err = "";
+    Printed printed = Printed::NOTHING;
+    bool standardOutputFull = false;  // standard output is /dev/full
+    // The one file the run adds to the folder, holding what a run that
+    // succeeds writes; none when empty.
+    std::string output = "";
+    mode_t inputMode = 0644;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << nameOf(c.program) << ": " << c.what;
+}
+
+std::string inFolder(std::string text, const std::string& folder) {
+    for (size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at)) {
+        text.replace(at, 2, folder);
+        at += folder.size();
+    }
+    return text;
+}
+
+// `text` in single quotes, for a shell script.
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The report of a run whose output could not be written; time and rate vary.
+std::regex failedWriteReport(size_t inputBytes) {
+    return std::regex(std::to_string(inputBytes) +
+                      " characters input\\.\n-1 characters output\\.\n[0-9.e+-]+ seconds\\.\n"
+                      "(\\?|-?[0-9.e+]+) characters per second\\.\n");
+}
+
+class Programs : public testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(Programs, StatusMessagesAndWhatIsLeft) {
+    const Case& c = GetParam();
+    TempDir dir;
+    const std::string folder = dir.path("");
+    const Bytes input = inputOf(c.program);
+    const std::string inputPath = dir.write("in", input);
+    std::filesystem::create_hard_link(inputPath, dir.path("hard"));
+    std::filesystem::create_symlink(inputPath, dir.path("soft"));
+    ::chmod(inputPath.c_str(), c.inputMode);
+
+    std::vector<std::string> argv{binaryOf(c.program)};
+    for (const std::string& arg : c.args) {
+        argv.push_back(inFolder(arg, folder));
+    }
+    ProgramRun run;
+    if (c.standardOutputFull) {
+        std::string script = "exec";
+        for (const std::string& arg : argv) {
+            script.append(" ").append(quoted(arg));
+        }
+        run = runShell(script + " >/dev/full");
+    } else {
+        run = runProgram(argv);
+    }
+
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << "signal " << run.signal;
+    EXPECT_EQ(run.err, inFolder(c.err, folder));
+    if (c.printed == Printed::FAILED_WRITE_REPORT) {
+        EXPECT_TRUE(std::regex_match(run.out, failedWriteReport(input.size()))) << run.out;
+    } else {
+        EXPECT_EQ(run.out, "");
+    }
+    std::set<std::string> names{"in", "hard", "soft"};
+    if (!c.output.empty()) {
+        names.insert(c.output);
+        EXPECT_EQ(readFileBytes(dir.path(c.output)), resultOf(c.program));
+    }
+    EXPECT_EQ(namesIn(folder), names);
+    EXPECT_EQ(readFileBytes(inputPath), input);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("soft")));
+}
+
+namespace {
+
+using enum Program;
+
+std::vector<Case> usageCases() {
+    return {
+        {"no arguments", DECODE, {}, 1, DECODE_USAGE},
+        {"one path", DECODE, {"{}out"}, 1, DECODE_USAGE},
+        {"no arguments", LIST, {}, 1, LIST_USAGE},
+        {"two paths", LIST, {"{}in", "{}out"}, 1, LIST_USAGE},
+        {"help and a path", LIST, {"--help", "{}in"}, 1, LIST_USAGE},
+        {"no arguments", ENCODE, {}, 1, ENCODE_USAGE},
+        {"one path", ENCODE, {"{}in"}, 1, ENCODE_USAGE},
+        {"wide and one path", ENCODE, {"--wide", "{}in"}, 1, ENCODE_USAGE},
+        {"three paths", ENCODE, {"{}in", "{}out", "{}more"}, 1, ENCODE_USAGE},
+        {"an unknown option", ENCODE, {"--fast", "{}in", "{}out"}, 1, ENCODE_USAGE},
+    };
+}
+
+std::vector<Case> openCases() {
+    std::vector<Case> cases;
+    for (const Program program : {DECODE, LIST, ENCODE}) {
+        const bool hasOutput = program != LIST;
+        for (const auto& [what, path] :
+             {std::pair{"missing input", "{}missing"}, {"a directory as input", "{}"}}) {
+            std::vector<std::string> args{path};
+            if (hasOutput) {
+                args.push_back("{}out");
+            }
+            cases.push_back(
+                {what, program, args, 1,
+                 std::string("error : unable to open file '") + path + "' for input.\n"});
+        }
+    }
+    for (const Program program : {DECODE, ENCODE}) {
+        for (const auto& [what, path] : {std::pair{"a directory as output", "{}"},
+                                         {"output in a missing directory", "{}no/such/dir/out"}}) {
+            cases.push_back({what,
+                             program,
+                             {"{}in", path},
+                             1,
+                             std::string("error : unable to open output file '") + path + "'.\n"});
+        }
+    }
+    return cases;
+}
+
+// The input named again as the output, writable or not: refused, the input
+// untouched.
+std::vector<Case> sameFileCases() {
+    std::vector<Case> cases;
+    for (const Program program : {DECODE, ENCODE}) {
+        for (const mode_t mode : {0644U, 0444U}) {
+            for (const auto& [what, readOnlyWhat, path] :
+                 {std::tuple{"output is the input", "output is the read-only input", "{}in"},
+                  {"output is a hard link to the input",
+                   "output is a hard link to the read-only input", "{}hard"},
+                  {"output is a symbolic link to the input",
+                   "output is a symbolic link to the read-only input", "{}soft"}}) {
+                Case c{mode == 0644U ? what : readOnlyWhat,
+                       program,
+                       {"{}in", path},
+                       1,
+                       std::string("error : input and output are the same file '") + path + "'.\n"};
+                c.inputMode = mode;
+                cases.push_back(c);
+            }
+        }
+    }
+    return cases;
+}
+
+// A write that fails is never a success. The decoder reports what it read,
+// and -1 for what it wrote; the encoder reports nothing. A report, help or
+// version that could not be written is a failure too: the output file is in
+// place then, only its report was lost.
+std::vector<Case> failedWriteCases() {
+    const std::string fullDisk = "error : unable to write output file '/dev/full'.\n";
+    Case decodeFull{"full disk", DECODE, {"{}in", "/dev/full"}, 1, fullDisk};
+    decodeFull.printed = Printed::FAILED_WRITE_REPORT;
+    std::vector<Case> cases{decodeFull, {"full disk", ENCODE, {"{}in", "/dev/full"}, 1, fullDisk}};
+    for (Case c : std::vector<Case>{
+             {"report to a full standard output", DECODE, {"{}in", "{}out"}},
+             {"listing to a full standard output", LIST, {"{}in"}},
+             {"help to a full standard output", LIST, {"--help"}},
+             {"version to a full standard output", LIST, {"--version"}},
+             {"report to a full standard output", ENCODE, {"{}in", "{}coded"}},
+             {"help to a full standard output", ENCODE, {"--help"}},
+             {"version to a full standard output", ENCODE, {"--version"}},
+         }) {
+        c.exitStatus = 1;
+        c.err = STANDARD_OUTPUT_FAILED;
+        c.standardOutputFull = true;
+        if (c.args.size() == 2) {
+            c.output = c.args[1].substr(2);
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    std::string name = nameOf(info.param.program) + "_";
+    for (const char* p = info.param.what; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Usage, Programs, testing::ValuesIn(usageCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Open, Programs, testing::ValuesIn(openCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(SameFile, Programs, testing::ValuesIn(sameFileCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(FailedWrite, Programs, testing::ValuesIn(failedWriteCases()), caseName);
