@@ -10,6 +10,7 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -144,10 +145,18 @@ DecoderHandle newDecoder() {
     return decoder;
 }
 
-// The most bytes `size` input bytes can decode to: every code is at least one
-// bit, a symbol at most two bytes.
-size_t streamingGuess(size_t size) {
-    return size * 16 + 4096;
+// The output room for `size` more input bytes: as much as the input so far
+// decoded to, with an eighth to spare, or before any the most they can give
+// (every code is at least one bit, a symbol at most two bytes). A guess that
+// falls short is grown.
+size_t streamingGuess(size_t size, uint64_t takenSoFar, uint64_t givenSoFar) {
+    const size_t most = size * 16 + 4096;
+    if (takenSoFar == 0) {
+        return most;
+    }
+    const double expansion = static_cast<double>(givenSoFar) / static_cast<double>(takenSoFar);
+    return std::min(most,
+                    static_cast<size_t>(static_cast<double>(size) * expansion * 1.125) + 4096);
 }
 
 // Runs `decoder` over `in` into a bytes object that grows while the output
@@ -290,7 +299,10 @@ class Decoder {
             return py::bytes();
         }
         quorle_in_buffer in{input.data(), input.size(), 0};
-        auto [output, status] = runIntoBytes(decoder.get(), in, last, streamingGuess(input.size()));
+        auto [output, status] =
+            runIntoBytes(decoder.get(), in, last, streamingGuess(input.size(), taken, given));
+        taken += in.pos;
+        given += static_cast<size_t>(PyBytes_GET_SIZE(output.ptr()));
         if (status == QUORLE_ERROR) {
             raiseDecodeError(quorle_decoder_error(decoder.get()), output);
         }
@@ -308,6 +320,8 @@ class Decoder {
     bool ended = false;  // the end-of-data code is decoded
     bool busy = false;   // a call is running, with the GIL released
     std::string unused;  // input after the end-of-data code
+    uint64_t taken = 0;  // input bytes decoded so far
+    uint64_t given = 0;  // output bytes they gave
 };
 
 py::object headerObject(const quorle_header& header) {
