@@ -7,6 +7,8 @@
 #   libquorle-dev  (development)  headers, the .so link, quorle.pc, the CMake
 #                                 package and quorle(3)
 #   quorle         (programs)     the three programs and their man pages
+#   python3-quorle (python)       the Python module quorle (with QUORLE_PYTHON,
+#                                 as the package preset builds it)
 # Before the packages are made, QuorlePackageTools.cmake adds to each the
 # files Debian asks for (copyright, changelog, lintian overrides) and gzips
 # its man pages.
@@ -86,6 +88,27 @@ rate; quorle-list shows what a coded file's header describes, and
 quorle-encode makes coded files from any input.
 
 ${quorle_format_description}")
+
+if(QUORLE_PYTHON)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quorle)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    # The extension module is built for one Python version: the interpreter's,
+    # as Debian's own extension modules depend on it. dpkg-shlibdeps adds the
+    # C and C++ runtime libraries; the library itself is linked in.
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "python3 (>= ${QUORLE_PYTHON_VERSION_MAJOR_MINOR}~), python3 (<< ${QUORLE_PYTHON_NEXT_MINOR})")
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+"Python module for files coded with a static Huffman code
+The module quorle decodes and encodes files coded with a static Huffman code
+from Python, over the library libquorle, in the manner of the zlib module:
+quorle.decode and quorle.encode for bytes in memory, quorle.Decoder for data
+fed in pieces, quorle.open for a coded file read as a binary file object that
+decodes as it is read, and quorle.read_header and quorle.codes for what a
+file's header describes. Decoding and encoding release the GIL.
+
+${quorle_format_description}")
+endif()
 
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageFiles.cmake")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/QuorlePackageTools.cmake")

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # check-package.sh SOURCE_DIR WORK_DIR VERSION
 # Makes the Debian packages of the package build in WORK_DIR/build (see
-# build-package-tree.sh) with cpack and checks the three of them, libquorle0,
-# libquorle-dev and quorle: their fields and dependencies, that together they
+# build-package-tree.sh) with cpack and checks the four of them, libquorle0,
+# libquorle-dev, quorle and python3-quorle: their fields and dependencies, that together they
 # hold exactly what `cmake --install` installs (man pages gzipped), the files
 # Debian asks for in each, that lintian reports neither an error nor a
-# warning, and, unpacked into a scratch root, that the programs are hardened
-# and the unpacked quorle decodes the shipped sample.
+# warning, and, unpacked into a scratch root, that the programs and the Python
+# module are hardened and that the unpacked quorle and the unpacked module
+# decode the shipped sample.
 # Exits 77 (a skipped test) where the Debian packaging tools are missing.
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -39,7 +40,8 @@ fi
 arch=$(dpkg --print-architecture)
 debian_version=$version-1
 deb() { echo "$packages/${1}_${debian_version}_${arch}.deb"; }
-for package in libquorle0 libquorle-dev quorle; do
+packages_made=(libquorle0 libquorle-dev quorle python3-quorle)
+for package in "${packages_made[@]}"; do
     [[ -f $(deb $package) ]] || fail "no package $(deb $package); cpack made: $(ls "$packages")"
 done
 
@@ -48,12 +50,13 @@ owner() {
     case $1 in
     */libquorle.so.*) echo libquorle0 ;;
     bin/* | */man1/*) echo quorle ;;
+    lib/python3/dist-packages/*) echo python3-quorle ;;
     *) echo libquorle-dev ;;
     esac
 }
 
 field() { dpkg-deb --field "$(deb "$1")" "$2"; }
-for package in libquorle0 libquorle-dev quorle; do
+for package in "${packages_made[@]}"; do
     file=$(deb $package)
     [[ $(field $package Package) == "$package" ]] || fail "$package: Package: $(field $package Package)"
     [[ $(field $package Version) == "$debian_version" ]] || fail "$package: Version: $(field $package Version)"
@@ -81,7 +84,7 @@ done
 
 # Dependencies: the runtime libraries computed by dpkg-shlibdeps, never written
 # by hand.
-for package in libquorle0 quorle; do
+for package in libquorle0 quorle python3-quorle; do
     depends=$(field $package Depends)
     for library in libc6 libstdc++6; do
         grep -q "\b$library\b" <<<"$depends" || fail "$package: Depends lacks $library: $depends"
@@ -93,7 +96,12 @@ done
     fail "libquorle-dev: Depends: $(field libquorle-dev Depends)"
 grep -q "\blibquorle0 (= $debian_version)" <<<"$(field quorle Depends)" ||
     fail "quorle: Depends lacks libquorle0 (= $debian_version): $(field quorle Depends)"
-declare -A section=([libquorle0]=libs [libquorle-dev]=libdevel [quorle]=utils)
+# The module is built for the one Python version of the package build.
+python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+python_next=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % (sys.version_info[0], sys.version_info[1] + 1))')
+grep -qF "python3 (>= $python_version~), python3 (<< $python_next)" <<<"$(field python3-quorle Depends)" ||
+    fail "python3-quorle: Depends lacks the Python version: $(field python3-quorle Depends)"
+declare -A section=([libquorle0]=libs [libquorle-dev]=libdevel [quorle]=utils [python3-quorle]=python)
 for package in "${!section[@]}"; do
     [[ $(field "$package" Section) == "${section[$package]}" ]] ||
         fail "$package: Section: $(field "$package" Section)"
@@ -120,7 +128,7 @@ if ((status != 0)) || grep -q '^[EW]: ' <<<"$report"; then
     fail "lintian reports errors or warnings"
 fi
 
-for package in libquorle0 libquorle-dev quorle; do
+for package in "${packages_made[@]}"; do
     dpkg -x "$(deb $package)" "$root"
     doc=$root/usr/share/doc/$package
     head -n 1 "$doc/copyright" |
@@ -147,7 +155,7 @@ for program in "$root"/usr/bin/*; do
     grep -q __stack_chk_fail <<<"$elf" || fail "$program has no stack protector"
     grep -q '__[a-z]*printf_chk' <<<"$elf" || fail "$program is not fortified"
 done
-for library in "$root"/usr/lib/*/libquorle.so.*.*; do
+for library in "$root"/usr/lib/*/libquorle.so.*.* "$root"/usr/lib/python3/dist-packages/quorle/*.so; do
     elf=$(readelf -lWd "$library")
     grep -q GNU_RELRO <<<"$elf" || fail "$library has no RELRO segment"
     grep -q BIND_NOW <<<"$elf" || fail "$library lacks BIND_NOW"
@@ -157,5 +165,14 @@ library_dir=$(dirname "$(echo "$root"/usr/lib/*/libquorle.so.0)")
 LD_LIBRARY_PATH=$library_dir "$root/usr/bin/quorle" "$source/samples/sample.coded" "$work/sample.txt" \
     >/dev/null
 cmp "$work/sample.txt" "$source/samples/sample.txt"
-echo "libquorle0, libquorle-dev and quorle $debian_version: lintian clean; Depends of quorle:" \
-    "$(field quorle Depends); the unpacked quorle decodes the sample"
+PYTHONPATH=$root/usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import sys, quorle
+assert quorle.__file__.startswith(sys.argv[1]), quorle.__file__
+assert quorle.__version__ == sys.argv[2], quorle.__version__
+with open(sys.argv[3], "rb") as coded, open(sys.argv[4], "rb") as text:
+    assert quorle.decode(coded.read()) == text.read()
+' "$root/usr/lib/python3/dist-packages" "$version" "$source/samples/sample.coded" \
+    "$source/samples/sample.txt" || fail "the unpacked Python module does not decode the sample"
+echo "${packages_made[*]} $debian_version: lintian clean; Depends of quorle:" \
+    "$(field quorle Depends); of python3-quorle: $(field python3-quorle Depends);" \
+    "the unpacked quorle and Python module decode the sample"
