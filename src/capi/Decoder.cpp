@@ -2,8 +2,10 @@
 // write function, and push-style streaming, all through one decoder object
 // that keeps its buffers from one input to the next.
 //
-// Every way runs the program's own decoder: the header reader, the tree
-// rebuild and the table decoder over a BitInputFile, into an OutputBuffer.
+// Every way runs the program's own decoder: the header reader and the table
+// decoder over a BitInputFile, into an OutputBuffer; the tables are built
+// from the header's leaves with no tree, and kept, with the leaf list and the
+// buffers, for the next input.
 // What differs is only where the bytes come from and go to (DecoderSource and
 // DecoderSink below), so the bytes, the errors and the counts are the same.
 //
@@ -31,10 +33,8 @@
 #include "decode/DecodeStream.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
-#include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
-#include "tree/BuildTree.h"
 
 using namespace quorle::detail;
 
@@ -258,41 +258,26 @@ struct quorle_decoder {
         phase = Phase::HEADER;
         error = QUORLE_ERROR_NONE;
         staged.clear();
-        tree.reset();
-        table.reset();
         output.discard();
         sink.clearPending();
         source().taken = 0;
         input.restart();
     }
 
-    // The tree and the tables for the header just read. No table for a tree
-    // without a root branch: its first body bit already names no code. A body
-    // known to be short gets the narrowest first level: building the table
-    // costs more than its lookups would save.
+    // The tables for the header just read, built straight from its leaves
+    // into the storage of the last ones. A body known to be short gets the
+    // narrowest first level and one code an entry: building a larger or
+    // packed table costs more than its lookups would save.
     void prepareBody(std::optional<uint64_t> bodyBytes = std::nullopt) {
-        int32_t index = 0;
-        tree = buildTree(index, header.leaves, 0);
         const bool wide = header.flags & WIDE_SYMBOLS;
-        const int32_t rootBits = bodyBytes && *bodyBytes < SHORT_BODY_BYTES
-                                     ? DecodeTable::MIN_ROOT_BITS
-                                     : DecodeTable::defaultRootBits(wide);
-        if (tree != nullptr && !tree->isLeaf()) {
-            table = std::make_unique<DecodeTable>(*tree, wide, rootBits);
-        }
-    }
-    static constexpr uint64_t SHORT_BODY_BYTES = 4096;
-
-    void decodeBody() {
-        if (table) {
-            ::decodeBody(*table, input, output, LaneLayout{});
-            if (header.trailingByte != -1) {
-                output.put(static_cast<uint8_t>(header.trailingByte));
-            }
+        if (bodyBytes && DecodeTable::isShortBody(*bodyBytes)) {
+            table.build(header.leaves, wide, DecodeTable::SHORT_BODY_ROOT_BITS, false);
         } else {
-            decodeByTreeWalk(input, tree.get(), header, output);
+            table.build(header.leaves, wide, DecodeTable::defaultRootBits(wide));
         }
     }
+
+    void decodeBody() { ::decodeBody(input, header, &table, nullptr, output, LaneLayout{}); }
 
     // Input bytes taken up to the byte that holds the last bit read.
     uint64_t consumed() const { return sourceOf->taken - unreadBytes(); }
@@ -322,19 +307,18 @@ struct quorle_decoder {
     Phase phase = Phase::HEADER;
     int error = QUORLE_ERROR_NONE;
     std::vector<uint8_t> staged;  // the header's bytes, while it is incomplete
-    CodedHeader header;
-    std::unique_ptr<CodeNode> tree;
-    std::unique_ptr<DecodeTable> table;
+    CodedHeader header;           // its leaf list is kept from one input to the next
+    DecodeTable table;            // kept too, for its storage
 };
 
-// Header, tree and body in one go, with the source and the sink attached: the
+// Header, tables and body in one go, with the source and the sink attached: the
 // program's decoding. Empty input decodes to nothing, as in the program.
 quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_result* result) {
     quorle_status status = QUORLE_OK;
     try {
         input.fetch();
         if (!input.isEmpty()) {
-            header = readHeader(input);
+            readHeader(input, header);
             prepareBody(size ? std::optional(*size - consumed()) : std::nullopt);
             decodeBody();
         }
@@ -371,8 +355,6 @@ quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_res
         result->consumed = static_cast<size_t>(consumed());
         result->error = error;
     }
-    tree.reset();
-    table.reset();
     return status;
 }
 
@@ -408,7 +390,7 @@ quorle_status quorle_decoder::run(quorle_out_buffer* out, quorle_in_buffer* in, 
 }
 
 // Stages the header's bytes; once they are all there, reads it and builds the
-// tree and the tables. QUORLE_OK when the phase has moved on.
+// tables. QUORLE_OK when the phase has moved on.
 quorle_status quorle_decoder::runHeader(quorle_in_buffer* in, bool last) {
     size_t wanted = headerBytesToStage(staged.data(), staged.size());
     while (staged.size() < wanted && in->pos < in->size) {
@@ -433,7 +415,7 @@ quorle_status quorle_decoder::runHeader(quorle_in_buffer* in, bool last) {
     source().attach(&headerInput, true, nullptr);
     try {
         input.restart();
-        header = readHeader(input);
+        readHeader(input, header);
         prepareBody();
         phase = Phase::BODY;
     } catch (const DecodeError& failure) {
@@ -473,8 +455,6 @@ quorle_status quorle_decoder::runBody(quorle_in_buffer* in, bool last) {
         in->pos -= unread;
         source().taken -= unread;
         input.restart();
-        tree.reset();
-        table.reset();
         return QUORLE_OK;
     }
     return sink.hasPending ? QUORLE_OK : QUORLE_NEED_INPUT;
