@@ -346,6 +346,41 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
 INSTANTIATE_TEST_SUITE_P(Files, DecoderEntryPoints, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// A decoder keeps its leaf list and tables from one input to the next: what an
+// input left behind must never change how the next one decodes. Every case in
+// turn through one decoder, twice, so that each follows others of all shapes.
+TEST(ReusedDecoder, DecodesEachInputAsAFreshOneWould) {
+    const std::vector<Case> cases = allCases();
+    const DecoderPtr decoder(quorle_decoder_create());
+    ASSERT_NE(decoder, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            // Backwards the second time: each case then follows other neighbours.
+            const Case& c = cases[round == 0 ? i : cases.size() - 1 - i];
+            EXPECT_EQ(wholeBuffer(decoder.get(), c.coded), treeWalk(c.coded)) << c.name;
+        }
+    }
+}
+
+TEST(ReusedDecoder, LeavesOfTheLastHeaderNeverCompleteTheNextTree) {
+    // The worked header leaves the end-of-data leaf, length 2, in slot 2.
+    const Bytes first = withBody(WORKED_HEADER, {0x58});
+    // 'a' on 0 and the end-of-data leaf at depth 2 leave the tree open: slot 2
+    // is empty, so the header names no tree, whatever the slot held before.
+    const Bytes open = withBody({0x00,                    // flags
+                                 0x00,                    // N - 1: one symbol
+                                 0x00, 0x00, 0x00, 0x01,  // endIndex 1
+                                 0x02,                    // endLength 2
+                                 0x61, 0x01},             // 'a', length 1
+                                {0x80});
+    const DecoderPtr decoder(quorle_decoder_create());
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(wholeBuffer(decoder.get(), first), treeWalk(first));
+    const Outcome expected = treeWalk(open);
+    EXPECT_EQ(expected.error, QUORLE_ERROR_NO_SUCH_CODE);
+    EXPECT_EQ(wholeBuffer(decoder.get(), open), expected);
+}
+
 }  // namespace
 
 namespace {

@@ -2,8 +2,10 @@
 // write function, and push-style streaming, all through one decoder object
 // that keeps its buffers from one input to the next.
 //
-// Every way runs the program's own decoder: the header reader, the tree
-// rebuild and the table decoder over a BitInputFile, into an OutputBuffer.
+// Every way runs the program's own decoder: the header reader and the table
+// decoder over a BitInputFile, into an OutputBuffer; the tables are built
+// from the header's leaves with no tree, and kept, with the leaf list and the
+// buffers, for the next input.
 // What differs is only where the bytes come from and go to (DecoderSource and
 // DecoderSink below), so the bytes, the errors and the counts are the same.
 //
@@ -31,7 +33,6 @@
 #include "decode/DecodeStream.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
-#include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
 #include "tree/BuildTree.h"
@@ -258,46 +259,39 @@ struct quorle_decoder {
         phase = Phase::HEADER;
         error = QUORLE_ERROR_NONE;
         staged.clear();
-        tree.reset();
-        table.reset();
         output.discard();
         sink.clearPending();
         source().taken = 0;
         input.restart();
     }
 
-    // The tree and the tables for the header just read. No table for a tree
-    // without a root branch: its first body bit already names no code. A body
-    // known to be short gets the narrowest first level: building the table
-    // costs more than its lookups would save. The tables are only a faster way
-    // to the same bytes: when they cannot be had, the tree walk decodes, with
-    // no memory beyond the tree's.
+    // The tables for the header just read, built straight from its leaves
+    // into the storage of the last ones. A body known to be short gets the
+    // narrowest first level and one code an entry: building a larger or
+    // packed table costs more than its lookups would save.
+    // The tables are only a faster way to the same bytes: when they cannot be
+    // had, the tree walk decodes, with no memory beyond the tree's.
     void prepareBody(std::optional<uint64_t> bodyBytes = std::nullopt) {
-        int32_t index = 0;
-        tree = buildTree(index, header.leaves, 0);
         const bool wide = header.flags & WIDE_SYMBOLS;
-        const int32_t rootBits = bodyBytes && *bodyBytes < SHORT_BODY_BYTES
-                                     ? DecodeTable::MIN_ROOT_BITS
-                                     : DecodeTable::defaultRootBits(wide);
-        if (tree != nullptr && !tree->isLeaf()) {
-            try {
-                table = std::make_unique<DecodeTable>(*tree, wide, rootBits);
-            } catch (const std::bad_alloc&) {
-                table.reset();
+        walkTree.reset();
+        try {
+            if (bodyBytes && DecodeTable::isShortBody(*bodyBytes)) {
+                table.build(header.leaves, wide, DecodeTable::SHORT_BODY_ROOT_BITS, false);
+            } else {
+                table.build(header.leaves, wide, DecodeTable::defaultRootBits(wide));
             }
+        } catch (const std::bad_alloc&) {
+            int32_t index = 0;
+            walkTree = buildTree(index, header.leaves, 0);
+            walkWithoutTables = true;
+            return;
         }
+        walkWithoutTables = false;
     }
-    static constexpr uint64_t SHORT_BODY_BYTES = 4096;
 
     void decodeBody() {
-        if (table) {
-            ::decodeBody(*table, input, output, LaneLayout{});
-            if (header.trailingByte != -1) {
-                output.put(static_cast<uint8_t>(header.trailingByte));
-            }
-        } else {
-            decodeByTreeWalk(input, tree.get(), header, output);
-        }
+        ::decodeBody(input, header, walkWithoutTables ? nullptr : &table, walkTree.get(), output,
+                     LaneLayout{});
     }
 
     // Input bytes taken up to the byte that holds the last bit read.
@@ -327,20 +321,21 @@ struct quorle_decoder {
     OutputBuffer output;
     Phase phase = Phase::HEADER;
     int error = QUORLE_ERROR_NONE;
-    std::vector<uint8_t> staged;  // the header's bytes, while it is incomplete
-    CodedHeader header;
-    std::unique_ptr<CodeNode> tree;
-    std::unique_ptr<DecodeTable> table;
+    std::vector<uint8_t> staged;         // the header's bytes, while it is incomplete
+    CodedHeader header;                  // its leaf list is kept from one input to the next
+    DecodeTable table;                   // kept too, for its storage
+    std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
+    bool walkWithoutTables = false;
 };
 
-// Header, tree and body in one go, with the source and the sink attached: the
+// Header, tables and body in one go, with the source and the sink attached: the
 // program's decoding. Empty input decodes to nothing, as in the program.
 quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_result* result) {
     quorle_status status = QUORLE_OK;
     try {
         input.fetch();
         if (!input.isEmpty()) {
-            header = readHeader(input);
+            readHeader(input, header);
             prepareBody(size ? std::optional(*size - consumed()) : std::nullopt);
             decodeBody();
         }
@@ -377,8 +372,6 @@ quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_res
         result->consumed = static_cast<size_t>(consumed());
         result->error = error;
     }
-    tree.reset();
-    table.reset();
     return status;
 }
 
@@ -414,7 +407,7 @@ quorle_status quorle_decoder::run(quorle_out_buffer* out, quorle_in_buffer* in, 
 }
 
 // Stages the header's bytes; once they are all there, reads it and builds the
-// tree and the tables. QUORLE_OK when the phase has moved on.
+// tables. QUORLE_OK when the phase has moved on.
 quorle_status quorle_decoder::runHeader(quorle_in_buffer* in, bool last) {
     size_t wanted = headerBytesToStage(staged.data(), staged.size());
     while (staged.size() < wanted && in->pos < in->size) {
@@ -439,7 +432,7 @@ quorle_status quorle_decoder::runHeader(quorle_in_buffer* in, bool last) {
     source().attach(&headerInput, true, nullptr);
     try {
         input.restart();
-        header = readHeader(input);
+        readHeader(input, header);
         prepareBody();
         phase = Phase::BODY;
     } catch (const DecodeError& failure) {
@@ -479,8 +472,6 @@ quorle_status quorle_decoder::runBody(quorle_in_buffer* in, bool last) {
         in->pos -= unread;
         source().taken -= unread;
         input.restart();
-        tree.reset();
-        table.reset();
         return QUORLE_OK;
     }
     return sink.hasPending ? QUORLE_OK : QUORLE_NEED_INPUT;

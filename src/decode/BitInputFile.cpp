@@ -34,6 +34,15 @@ int64_t BitInputFile::byteCount() {
 }
 
 uint32_t BitInputFile::readBits(int32_t n) {
+    // Whole bytes on a byte boundary (every field of the header), when the
+    // block holds them: the same value as bit by bit, a byte at a time.
+    if (bitOffset == 0 && n % 8 == 0 && static_cast<size_t>(n / 8) <= end - next) {
+        uint32_t value = 0;
+        for (int32_t i = 0; i < n / 8; ++i) {
+            value = (value << 8) | block[next++];
+        }
+        return value;
+    }
     uint32_t value = 0;
     for (int32_t i = 0; i < n; ++i) {
         value = (value << 1) | static_cast<uint32_t>(readBit());

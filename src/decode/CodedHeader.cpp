@@ -1,5 +1,7 @@
 #include "decode/CodedHeader.h"
 
+#include <algorithm>
+
 #include "format/DecodeError.h"
 
 namespace quorle::detail {
@@ -14,6 +16,19 @@ void reject() {
 
 CodedHeader readHeader(BitInputFile& input) {
     CodedHeader header;
+    readHeader(input, header);
+    return header;
+}
+
+void readHeader(BitInputFile& input, CodedHeader& header) {
+    LeafList& leaves = header.leaves;
+    std::fill_n(leaves.entries.begin(), std::min(header.slotsUsed, leaves.capacity()), LeafEntry{});
+    header.slotsUsed = 0;
+    header.trailingByte = -1;
+    header.symbolCount = 0;
+    header.endIndex = 0;
+    header.endLength = 0;
+
     header.flags = static_cast<uint8_t>(input.readBits(8));
     const bool wide = header.flags & WIDE_SYMBOLS;
     const int32_t lengthWidth = (header.flags & LONG_LENGTHS) ? 16 : 8;
@@ -29,14 +44,16 @@ CodedHeader readHeader(BitInputFile& input) {
     if (header.symbolCount + 1 > capacity) {
         reject();
     }
-    header.leaves = LeafList(capacity);
-    LeafList& leaves = header.leaves;
+    if (leaves.capacity() != capacity) {
+        leaves = LeafList(capacity);  // every slot 0
+    }
 
     // A field of 32 bits, taken as signed: the top bit makes it negative.
     header.endIndex = static_cast<int32_t>(input.readBits(32));
     if (header.endIndex < 0 || header.endIndex >= capacity) {
         reject();
     }
+    header.slotsUsed = header.endIndex + 1;
     leaves[header.endIndex].symbol = END_SYMBOL;
     header.endLength = static_cast<int32_t>(input.readBits(lengthWidth));
     if (header.endLength == 0) {
@@ -51,11 +68,11 @@ CodedHeader readHeader(BitInputFile& input) {
         if (leaves[slot].length != 0) {
             ++slot;
         }
+        header.slotsUsed = std::max(header.slotsUsed, slot + 1);
         leaves[slot].symbol = static_cast<int32_t>(input.readBits(symbolWidth));
         leaves[slot].length = static_cast<int32_t>(input.readBits(lengthWidth));
         ++slot;
     }
-    return header;
 }
 
 }  // namespace quorle::detail

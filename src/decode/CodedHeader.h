@@ -24,11 +24,18 @@ struct CodedHeader {
     int32_t symbolCount = 0;  // N, the symbol entries in the file
     int32_t endIndex = 0;
     int32_t endLength = 0;
+    // Slots of `leaves` that may hold a length: all others are 0.
+    int32_t slotsUsed = 0;
 };
 
 // Reads the header and leaves `input` at the first bit of the body. Throws
 // DecodeError: INPUT_EXHAUSTED when the file ends inside the header,
 // NO_SUCH_CODE as soon as a field would place a leaf outside the list.
 CodedHeader readHeader(BitInputFile& input);
+
+// The same into `header`, whose list is reused: only the slots the last
+// header filled are cleared, not the whole list (512 KiB for wide symbols).
+// After a throw, `header` holds whatever was read up to the failure.
+void readHeader(BitInputFile& input, CodedHeader& header);
 
 }  // namespace quorle::detail

@@ -334,20 +334,19 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
 
 }  // namespace
 
+template <int32_t ROOT_BITS>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
-    switch (table.rootBits()) {
-        case 9:
-            return runWith<9>(table, data, end, lanes);
-        case 10:
-            return runWith<10>(table, data, end, lanes);
-        case 11:
-            return runWith<11>(table, data, end, lanes);
-        case 12:
-            return runWith<12>(table, data, end, lanes);
-        default:
-            return runWith<13>(table, data, end, lanes);
-    }
+    runWith<ROOT_BITS>(table, data, end, lanes);
 }
+
+// The lanes of every width the decoder uses.
+static_assert(DecodeTable::ROOT_WIDTHS.size() == 3);
+template void runLanes<DecodeTable::ROOT_WIDTHS[0]>(const DecodeTable&, const uint8_t*, size_t,
+                                                    LaneSet&);
+template void runLanes<DecodeTable::ROOT_WIDTHS[1]>(const DecodeTable&, const uint8_t*, size_t,
+                                                    LaneSet&);
+template void runLanes<DecodeTable::ROOT_WIDTHS[2]>(const DecodeTable&, const uint8_t*, size_t,
+                                                    LaneSet&);
 
 double maxBytesPerBit(const DecodeTable& table) {
     // A code longer than the first level gives at most two bytes.

@@ -59,7 +59,9 @@ using LaneSet = std::array<Lane, LANE_COUNT>;
 // mark their first entries. Reads no byte at or past `end`; every start must
 // lie at least LOAD_BYTES before it. A lane's output needs room for its part
 // (at most `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()`
-// more; a lane short of room stops early.
+// more; a lane short of room stops early. ROOT_BITS is the table's
+// rootBits(), one of DecodeTable::ROOT_WIDTHS.
+template <int32_t ROOT_BITS>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes);
 
 // The most output bytes any bit of a body can give under `table`.

@@ -1,6 +1,9 @@
 #include "decode/DecodeStream.h"
 
-#include "decode/TableDecoder.h"
+#include <memory>
+#include <new>
+
+#include "decode/TreeWalk.h"
 #include "format/DecodeError.h"
 #include "tree/BuildTree.h"
 
@@ -21,31 +24,38 @@ void decodeStream(BitInputFile& input, OutputBuffer& output, BodyDecoder decoder
     }
 }
 
-void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
-                      OutputBuffer& output) {
-    const bool wide = header.flags & WIDE_SYMBOLS;
-    for (;;) {
-        const CodeNode* node = root;
-        do {
-            const int32_t bit = input.readBit();
-            node = node ? node->child(bit) : nullptr;
-            if (node == nullptr) {
-                throw DecodeError{NO_SUCH_CODE};
-            }
-        } while (!node->isLeaf());
-
-        const int32_t symbol = node->symbol();
-        if (symbol == END_SYMBOL) {
-            break;
-        }
-        output.put(static_cast<uint8_t>(symbol));
-        if (wide) {
-            output.put(static_cast<uint8_t>(symbol >> 8));
-        }
+void decodeBody(BitInputFile& input, const CodedHeader& header, const DecodeTable* table,
+                const CodeNode* root, OutputBuffer& output,
+                const std::optional<LaneLayout>& lanes) {
+    if (table != nullptr) {
+        decodeCodes(*table, input, output, lanes);
+    } else {
+        walkCodes(input, root, header.flags & WIDE_SYMBOLS, output);
     }
     if (header.trailingByte != -1) {
         output.put(static_cast<uint8_t>(header.trailingByte));
     }
+}
+
+void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                      OutputBuffer& output) {
+    decodeBody(input, header, nullptr, root, output);
+}
+
+void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                   OutputBuffer& output, const std::optional<LaneLayout>& lanes) {
+    // A tree without a root branch has no table; the walk handles it.
+    std::unique_ptr<DecodeTable> table;
+    if (root != nullptr && !root->isLeaf()) {
+        const bool wide = header.flags & WIDE_SYMBOLS;
+        try {
+            table = std::make_unique<DecodeTable>(*root, wide, DecodeTable::defaultRootBits(wide));
+        } catch (const std::bad_alloc&) {
+            // The tables are only a faster way to the same bytes; the walk
+            // needs no memory beyond the tree's.
+        }
+    }
+    decodeBody(input, header, table.get(), root, output, lanes);
 }
 
 }  // namespace quorle::detail

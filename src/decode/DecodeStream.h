@@ -1,10 +1,14 @@
 // Turns a coded file into its bytes: the header, the tree rebuilt from it, and
-// the body decoded up to the end-of-data code.
+// the body decoded up to the end-of-data code, then the trailing byte.
 #pragma once
+
+#include <optional>
 
 #include "decode/BitInputFile.h"
 #include "decode/CodedHeader.h"
+#include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
+#include "decode/TableDecoder.h"
 #include "tree/CodeNode.h"
 
 namespace quorle::detail {
@@ -19,10 +23,21 @@ enum class BodyDecoder { LANES, TABLE, TREE_WALK };
 void decodeStream(BitInputFile& input, OutputBuffer& output,
                   BodyDecoder decoder = BodyDecoder::LANES);
 
-// Decodes the body by walking the tree one bit at a time from the root: the
-// reference that any faster decoder must match byte for byte. Writes the
-// trailing byte (if the header has one) once the end-of-data leaf is reached.
+// Decodes the body: its codes through `table` when there is one (in lanes
+// with `lanes`), else by the tree walk from `root`; then, once the end-of-data
+// code is reached, the header's trailing byte if it has one. Every way of
+// decoding a body ends here, so the trailing byte is written in this one place.
+void decodeBody(BitInputFile& input, const CodedHeader& header, const DecodeTable* table,
+                const CodeNode* root, OutputBuffer& output,
+                const std::optional<LaneLayout>& lanes = std::nullopt);
+
+// The body by the tree walk alone: the reference.
 void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
                       OutputBuffer& output);
+
+// The body through tables built for `root`, or by the tree walk when there
+// can be none (no root branch, or no memory for them).
+void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+                   OutputBuffer& output, const std::optional<LaneLayout>& lanes = std::nullopt);
 
 }  // namespace quorle::detail

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
-#include "format/LeafList.h"
+#include "format/DecodeError.h"
 
 namespace quorle::detail {
 
@@ -15,28 +14,72 @@ DecodeEntry entryOf(EntryKind kind, int32_t length, uint32_t value = 0, int32_t 
     return {value, static_cast<uint8_t>(length), 0, kind, static_cast<uint8_t>(subBits)};
 }
 
+NodeLink leafLink(int32_t symbol) {
+    if (symbol == END_SYMBOL) {
+        return NodeLink::make(LinkKind::END, 0);
+    }
+    // Only the low 16 bits of a symbol are ever output.
+    return NodeLink::make(LinkKind::LEAF, static_cast<uint32_t>(symbol) & 0xFFFF);
+}
+
 }  // namespace
 
-DecodeTable::DecodeTable(const CodeNode& root, bool wideSymbols, int32_t rootBits)
-    : wide(wideSymbols), indexBits(std::clamp(rootBits, MIN_ROOT_BITS, MAX_ROOT_BITS)) {
-    flatten(root);
-    measureSubtrees();
-    const uint32_t size = 1u << indexBits;
-    const std::vector<Step> first = firstCodes();
-    table.resize(size);
-    for (uint32_t index = 0; index < size; ++index) {
-        table[index] = rootEntry(index, first);
+int32_t DecodeTable::supportedWidth(int32_t rootBits) {
+    for (int32_t width : ROOT_WIDTHS) {
+        if (rootBits <= width) {
+            return width;
+        }
     }
+    return ROOT_WIDTHS.back();
+}
+
+DecodeTable::DecodeTable(const CodeNode& root, bool wideSymbols, int32_t rootBits, bool packCodes)
+    : wide(wideSymbols), indexBits(supportedWidth(rootBits)) {
+    flatten(root);
+    fill(packCodes);
     // Only the tables' construction needs the subtree measures.
     std::vector<int32_t>().swap(height);
     std::vector<int32_t>().swap(leafCount);
+    std::vector<Step>().swap(first);
+}
+
+void DecodeTable::build(const LeafList& leaves, bool wideSymbols, int32_t rootBits,
+                        bool packCodes) {
+    wide = wideSymbols;
+    indexBits = supportedWidth(rootBits);
+    flatten(leaves);
+    fill(packCodes);
+}
+
+// Every first-level entry is written, so the table is only resized: storage
+// kept from earlier tables is not cleared first.
+void DecodeTable::fill(bool packCodes) {
+    measureSubtrees();
+    const uint32_t size = 1u << indexBits;
+    table.resize(size);
+    if (!packCodes) {
+        // One code an entry: each top-level code fills its run of entries at once.
+        forEachTopCode([&](const Step& head, uint32_t from, uint32_t count) {
+            const DecodeEntry entry = headEntry(head);
+            std::fill_n(table.begin() + from, count, entry);
+        });
+        return;
+    }
+    first.resize(size);
+    forEachTopCode([&](const Step& head, uint32_t from, uint32_t count) {
+        std::fill_n(first.begin() + from, count, head);
+    });
+    for (uint32_t index = 0; index < size; ++index) {
+        // The right side runs first: it may add second-level tables.
+        table[index] = rootEntry(index);
+    }
 }
 
 // Numbers the branches in the order they are found, so that every branch
 // comes before its children; a worklist, since a tree can be 65535 levels deep.
 void DecodeTable::flatten(const CodeNode& root) {
     std::vector<std::pair<const CodeNode*, uint32_t>> pending{{&root, 0}};
-    flat.push_back({});
+    flat.assign(1, {});
     while (!pending.empty()) {
         auto [node, index] = pending.back();
         pending.pop_back();
@@ -45,12 +88,8 @@ void DecodeTable::flatten(const CodeNode& root) {
             NodeLink link{};
             if (child == nullptr) {
                 link = NodeLink::make(LinkKind::MISSING, 0);
-            } else if (child->isLeaf() && child->symbol() == END_SYMBOL) {
-                link = NodeLink::make(LinkKind::END, 0);
             } else if (child->isLeaf()) {
-                // Only the low 16 bits of a symbol are ever output.
-                link =
-                    NodeLink::make(LinkKind::LEAF, static_cast<uint32_t>(child->symbol()) & 0xFFFF);
+                link = leafLink(child->symbol());
             } else {
                 const auto childIndex = static_cast<uint32_t>(flat.size());
                 link = NodeLink::make(LinkKind::BRANCH, childIndex);
@@ -59,6 +98,44 @@ void DecodeTable::flatten(const CodeNode& root) {
             }
             flat[index].child[bit] = link;
         }
+    }
+}
+
+// The rebuild of buildTree, into the flat array: each child slot, zero side
+// first, takes the next entry as its leaf when the entry's length is the
+// slot's depth, or becomes a branch when it is longer; a shorter length (a
+// zero, an unfilled slot) or the end of the list can never be matched. A
+// branch is numbered when it is made, so it comes before its children.
+void DecodeTable::flatten(const LeafList& leaves) {
+    struct Open {
+        uint32_t node;  // the branch whose children are being made
+        int32_t depth;  // its depth
+        int32_t bit;    // the child made next: 0, 1, or 2 once both are made
+    };
+    std::vector<Open> open{{0, 0, 0}};
+    flat.assign(1, {});
+    int32_t index = 0;
+    while (!open.empty()) {
+        Open& at = open.back();
+        if (at.bit == 2) {
+            open.pop_back();
+            continue;
+        }
+        const int32_t depth = at.depth + 1;
+        if (index >= leaves.capacity() || leaves[index].length < depth) {
+            throw DecodeError{NO_SUCH_CODE};
+        }
+        const uint32_t node = at.node;
+        const int32_t bit = at.bit++;
+        if (leaves[index].length == depth) {
+            flat[node].child[bit] = leafLink(leaves[index].symbol);
+            ++index;
+            continue;
+        }
+        const auto child = static_cast<uint32_t>(flat.size());
+        flat.push_back({});
+        flat[node].child[bit] = NodeLink::make(LinkKind::BRANCH, child);
+        open.push_back({child, depth, 0});
     }
 }
 
@@ -91,21 +168,28 @@ DecodeTable::Step DecodeTable::walk(uint32_t node, uint32_t bits, int32_t width)
     return {NodeLink::make(LinkKind::BRANCH, node), width};
 }
 
-int32_t DecodeTable::symbolBytes(uint32_t symbol, uint8_t* bytes) const {
-    bytes[0] = static_cast<uint8_t>(symbol);
-    if (!wide) {
-        return 1;
+// Adds the symbol's output bytes to `entry` behind those it holds, in memory
+// order: composed in a register, since bytes stored one by one and read back
+// as a word would stall on every entry.
+void DecodeTable::appendSymbol(DecodeEntry& entry, uint32_t symbol) const {
+    auto byteAt = [](uint32_t byte, int32_t at) {
+        const int32_t shift = std::endian::native == std::endian::little ? 8 * at : 24 - 8 * at;
+        return (byte & 0xFF) << shift;
+    };
+    entry.value |= byteAt(symbol, entry.count);
+    if (wide) {
+        entry.value |= byteAt(symbol >> 8, entry.count + 1);
     }
-    bytes[1] = static_cast<uint8_t>(symbol >> 8);
-    return 2;
+    entry.count = static_cast<uint8_t>(entry.count + symbolSize());
 }
 
 // What each first-level index begins with, for all indices at once: a walk of
 // the tree's top `indexBits` levels in which each leaf, end-of-data leaf or
-// missing node fills the run of indices that begin with its code, and each
-// branch at the last level the one index that leads to it.
-std::vector<DecodeTable::Step> DecodeTable::firstCodes() const {
-    std::vector<Step> first(size_t{1} << indexBits);
+// missing node is reported with the run of indices that begin with its code
+// (`from`, `count`), and each branch at the last level with the one index that
+// leads to it.
+template <class F>
+void DecodeTable::forEachTopCode(F&& found) {
     struct Pending {
         uint32_t node;
         uint32_t code;  // the path to it, `depth` bits
@@ -124,18 +208,13 @@ std::vector<DecodeTable::Step> DecodeTable::firstCodes() const {
                 continue;
             }
             const int32_t free = indexBits - depth;
-            std::fill_n(first.begin() + (code << free), size_t{1} << free, Step{link, depth});
+            found(Step{link, depth}, code << free, 1u << free);
         }
     }
-    return first;
 }
 
-// The index bits begin with a code; while the next code also ends inside
-// them and its bytes still fit, it is packed into the same entry. The next
-// code is the one the rest of the index begins with: that index's first code
-// when the rest of the index bits, moved to the top, hold it whole.
-DecodeEntry DecodeTable::rootEntry(uint32_t index, const std::vector<Step>& first) {
-    const Step head = first[index];
+// The entry for a first-level index that begins with `head`, taking that code alone.
+DecodeEntry DecodeTable::headEntry(const Step& head) {
     switch (head.link.kind()) {
         case LinkKind::END:
             return entryOf(EntryKind::END, head.depth);
@@ -149,23 +228,32 @@ DecodeEntry DecodeTable::rootEntry(uint32_t index, const std::vector<Step>& firs
         case LinkKind::LEAF:
             break;
     }
+    DecodeEntry entry = entryOf(EntryKind::SYMBOLS, head.depth);
+    appendSymbol(entry, head.link.value());
+    return entry;
+}
+
+// The index bits begin with a code; while the next code also ends inside
+// them and its bytes still fit, it is packed into the same entry. The next
+// code is the one the rest of the index begins with: that index's first code
+// when the rest of the index bits, moved to the top, hold it whole.
+DecodeEntry DecodeTable::rootEntry(uint32_t index) {
+    const Step head = first[index];
+    DecodeEntry entry = headEntry(head);
+    if (head.link.kind() != LinkKind::LEAF) {
+        return entry;
+    }
     const uint32_t mask = (1u << indexBits) - 1;
-    uint8_t bytes[MAX_PACKED_BYTES] = {};
-    int32_t count = symbolBytes(head.link.value(), bytes);
     int32_t used = head.depth;
-    while (used < indexBits) {
+    while (used < indexBits && entry.count + symbolSize() <= MAX_PACKED_BYTES) {
         const Step& next = first[(index << used) & mask];
-        uint8_t more[2];
-        if (next.link.kind() != LinkKind::LEAF || next.depth > indexBits - used ||
-            count + symbolBytes(next.link.value(), more) > MAX_PACKED_BYTES) {
+        if (next.link.kind() != LinkKind::LEAF || next.depth > indexBits - used) {
             break;
         }
-        count += symbolBytes(next.link.value(), bytes + count);
+        appendSymbol(entry, next.link.value());
         used += next.depth;
     }
-    DecodeEntry entry = entryOf(EntryKind::SYMBOLS, used);
-    std::memcpy(&entry.value, bytes, sizeof bytes);
-    entry.count = static_cast<uint8_t>(count);
+    entry.length = static_cast<uint8_t>(used);
     return entry;
 }
 
@@ -198,10 +286,8 @@ DecodeEntry DecodeTable::subEntry(uint32_t node, uint32_t index, int32_t width) 
         case LinkKind::LEAF:
             break;
     }
-    uint8_t bytes[MAX_PACKED_BYTES] = {};
     DecodeEntry entry = entryOf(EntryKind::SYMBOLS, step.depth);
-    entry.count = static_cast<uint8_t>(symbolBytes(step.link.value(), bytes));
-    std::memcpy(&entry.value, bytes, sizeof bytes);
+    appendSymbol(entry, step.link.value());
     return entry;
 }
 

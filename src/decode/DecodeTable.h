@@ -17,9 +17,12 @@
 // The flat node array holds the whole tree, so codes of any length decode.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "format/LeafList.h"
 #include "tree/CodeNode.h"
 
 namespace quorle::detail {
@@ -55,16 +58,41 @@ struct FlatNode {
 class DecodeTable {
   public:
     static constexpr int32_t MAX_PACKED_BYTES = 4;
-    static constexpr int32_t MIN_ROOT_BITS = 9;
-    static constexpr int32_t MAX_ROOT_BITS = 13;
     static constexpr int32_t MAX_SUB_BITS = 10;
 
-    // The index width that measured fastest: 8-bit codes mostly fit in 11 bits,
-    // 16-bit symbols have longer codes and gain from a wider first level.
-    static int32_t defaultRootBits(bool wideSymbols) { return wideSymbols ? 12 : 11; }
+    // The first-level widths the decoding loops are compiled for: the
+    // narrowest, for a short body, whose table costs more to build than its
+    // lookups save; 8-bit codes mostly fit in 11 bits; 16-bit symbols have
+    // longer codes and gain from a wider first level. These measured fastest.
+    static constexpr int32_t SHORT_BODY_ROOT_BITS = 9;
+    static constexpr int32_t NARROW_ROOT_BITS = 11;
+    static constexpr int32_t WIDE_ROOT_BITS = 12;
+    static constexpr std::array<int32_t, 3> ROOT_WIDTHS = {SHORT_BODY_ROOT_BITS, NARROW_ROOT_BITS,
+                                                           WIDE_ROOT_BITS};
+    static constexpr int32_t MIN_ROOT_BITS = SHORT_BODY_ROOT_BITS;
 
+    static int32_t defaultRootBits(bool wideSymbols) {
+        return wideSymbols ? WIDE_ROOT_BITS : NARROW_ROOT_BITS;
+    }
+    // A body of fewer bytes than this gets the narrowest first level, with
+    // one code an entry: packing several costs more than the lookups it saves.
+    static constexpr uint64_t SHORT_BODY_BYTES = 4096;
+    static bool isShortBody(uint64_t bodyBytes) { return bodyBytes < SHORT_BODY_BYTES; }
+
+    // An empty table, to be built by build(); until then it has no entries.
+    DecodeTable() = default;
     // `root` must be a branch. A wide symbol is output as two bytes, low first.
-    DecodeTable(const CodeNode& root, bool wideSymbols, int32_t rootBits);
+    // `rootBits` is taken as the nearest of ROOT_WIDTHS at or above it (the
+    // widest, above them all). Without `packCodes`, a first-level entry holds
+    // one code only, which is quicker to build.
+    DecodeTable(const CodeNode& root, bool wideSymbols, int32_t rootBits, bool packCodes = true);
+
+    // Builds the tables straight from a header's leaves, with no tree: the
+    // entries from position 0 on are the leaves left to right, at the depths
+    // their lengths give, exactly as buildTree takes them. Throws
+    // DecodeError{NO_SUCH_CODE} where buildTree would. The storage of the
+    // previous tables is kept for the new ones.
+    void build(const LeafList& leaves, bool wideSymbols, int32_t rootBits, bool packCodes = true);
 
     int32_t rootBits() const { return indexBits; }
     bool wideSymbols() const { return wide; }
@@ -78,22 +106,45 @@ class DecodeTable {
         int32_t depth;  // bits taken
     };
 
+    static int32_t supportedWidth(int32_t rootBits);
     void flatten(const CodeNode& root);
+    void flatten(const LeafList& leaves);
+    void fill(bool packCodes);
     void measureSubtrees();
     Step walk(uint32_t node, uint32_t bits, int32_t width) const;
-    std::vector<Step> firstCodes() const;
-    DecodeEntry rootEntry(uint32_t index, const std::vector<Step>& first);
+    template <class F>
+    void forEachTopCode(F&& found);
+    DecodeEntry headEntry(const Step& head);
+    DecodeEntry rootEntry(uint32_t index);
     DecodeEntry subEntry(uint32_t node, uint32_t index, int32_t width) const;
     uint32_t addSubtable(uint32_t node, int32_t width);
     int32_t subtableBits(uint32_t node) const;
-    int32_t symbolBytes(uint32_t symbol, uint8_t* bytes) const;
+    int32_t symbolSize() const { return wide ? 2 : 1; }
+    void appendSymbol(DecodeEntry& entry, uint32_t symbol) const;
 
-    bool wide;
-    int32_t indexBits;
+    bool wide = false;
+    int32_t indexBits = NARROW_ROOT_BITS;
     std::vector<FlatNode> flat;
     std::vector<int32_t> height;     // per node: depth of its deepest leaf below it
     std::vector<int32_t> leafCount;  // per node: leaves (and missing nodes) below it
+    std::vector<Step> first;         // per first-level index: the code it begins with
     std::vector<DecodeEntry> table;  // the first level, then every second-level table
 };
+
+// Calls `f` with the table's first-level width as a compile-time constant
+// (std::integral_constant): the one place the width picks the loops.
+template <class F>
+decltype(auto) withRootBits(const DecodeTable& table, F&& f) {
+    using W = DecodeTable;
+    static_assert(W::ROOT_WIDTHS.size() == 3);
+    switch (table.rootBits()) {
+        case W::ROOT_WIDTHS[0]:
+            return f(std::integral_constant<int32_t, W::ROOT_WIDTHS[0]>{});
+        case W::ROOT_WIDTHS[1]:
+            return f(std::integral_constant<int32_t, W::ROOT_WIDTHS[1]>{});
+        default:
+            return f(std::integral_constant<int32_t, W::ROOT_WIDTHS[2]>{});
+    }
+}
 
 }  // namespace quorle::detail

@@ -23,7 +23,6 @@
 
 #include "decode/BitLoad.h"
 #include "decode/DecodeLanes.h"
-#include "decode/DecodeStream.h"
 #include "format/DecodeError.h"
 
 namespace quorle::detail {
@@ -46,54 +45,20 @@ class TableDecoder {
     TableDecoder(const TableDecoder&) = delete;
     TableDecoder& operator=(const TableDecoder&) = delete;
 
-    void run() {
-        switch (table.rootBits()) {
-            case 9:
-                return runWith<9>();
-            case 10:
-                return runWith<10>();
-            case 11:
-                return runWith<11>();
-            case 12:
-                return runWith<12>();
-            default:
-                return runWith<13>();
-        }
-    }
-
-    void runInLanes(const LaneLayout& layout) {
-        switch (table.rootBits()) {
-            case 9:
-                return runInLanesWith<9>(layout);
-            case 10:
-                return runInLanesWith<10>(layout);
-            case 11:
-                return runInLanesWith<11>(layout);
-            case 12:
-                return runInLanesWith<12>(layout);
-            default:
-                return runInLanesWith<13>(layout);
-        }
+    // With `lanes`, a large enough stretch of unread input is decoded in lanes.
+    void run(const std::optional<LaneLayout>& lanes) {
+        withRootBits(table, [&](auto rootBits) { runWith<decltype(rootBits)::value>(lanes); });
     }
 
   private:
     template <int32_t ROOT_BITS>
-    void runWith() {
-        static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS &&
-                      ROOT_BITS <= DecodeTable::MAX_ROOT_BITS);
+    void runWith(const std::optional<LaneLayout>& layout) {
+        static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS);
+        const size_t smallest =
+            layout ? std::max(layout->minWindowBytes, LANE_COUNT * 2 * LOAD_BYTES) : 0;
         do {
-            makeRoom(roundBytes<ROOT_BITS>());
-            fastLoop<ROOT_BITS>(end);
-        } while (!decodeOne());
-    }
-
-    // As runWith, but a large enough stretch of unread input is decoded in lanes.
-    template <int32_t ROOT_BITS>
-    void runInLanesWith(const LaneLayout& layout) {
-        const size_t smallest = std::max(layout.minWindowBytes, LANE_COUNT * 2 * LOAD_BYTES);
-        do {
-            while (useLanes && end - cursor / 8 >= smallest) {
-                if (lanesRound<ROOT_BITS>(layout)) {
+            while (layout && useLanes && end - cursor / 8 >= smallest) {
+                if (lanesRound<ROOT_BITS>(*layout)) {
                     return;
                 }
             }
@@ -239,7 +204,7 @@ bool TableDecoder::lanesRound(const LaneLayout& layout) {
         (*lanes)[k].start = cursor + k * part;
         (*lanes)[k].target = k + 1 < LANE_COUNT ? cursor + (k + 1) * part : windowEnd * 8;
     }
-    runLanes(table, data, end, *lanes);
+    runLanes<ROOT_BITS>(table, data, end, *lanes);
     return stitch<ROOT_BITS>();
 }
 
@@ -471,37 +436,9 @@ void TableDecoder::put(const DecodeEntry& entry) {
 
 }  // namespace
 
-void decodeBody(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
-                const std::optional<LaneLayout>& lanes) {
-    TableDecoder decoder(table, input, output);
-    if (lanes) {
-        decoder.runInLanes(*lanes);
-    } else {
-        decoder.run();
-    }
-}
-
-void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
-                   OutputBuffer& output, const std::optional<LaneLayout>& lanes) {
-    // A tree without a root branch has no table; the walk handles it.
-    if (root == nullptr || root->isLeaf()) {
-        decodeByTreeWalk(input, root, header, output);
-        return;
-    }
-    const bool wide = header.flags & WIDE_SYMBOLS;
-    std::unique_ptr<DecodeTable> table;
-    try {
-        table = std::make_unique<DecodeTable>(*root, wide, DecodeTable::defaultRootBits(wide));
-    } catch (const std::bad_alloc&) {
-        // The tables are only a faster way to the same bytes; the walk needs
-        // no memory beyond the tree's.
-        decodeByTreeWalk(input, root, header, output);
-        return;
-    }
-    decodeBody(*table, input, output, lanes);
-    if (header.trailingByte != -1) {
-        output.put(static_cast<uint8_t>(header.trailingByte));
-    }
+void decodeCodes(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+                 const std::optional<LaneLayout>& lanes) {
+    TableDecoder(table, input, output).run(lanes);
 }
 
 }  // namespace quorle::detail

@@ -6,10 +6,8 @@
 #include <optional>
 
 #include "decode/BitInputFile.h"
-#include "decode/CodedHeader.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
-#include "tree/CodeNode.h"
 
 namespace quorle::detail {
 
@@ -20,18 +18,12 @@ struct LaneLayout {
     size_t markCount = 256;             // entries each speculative lane marks
 };
 
-// Builds the tables for `root` and decodes the body with them; writes the
-// trailing byte (if the header has one) once the end-of-data code is reached.
-// Throws DecodeError exactly where the tree walk would, with exactly the same
-// symbols put into `output` before it.
-// With `lanes`, large enough stretches of the body are decoded in lanes;
-// the bytes and errors are the same either way.
-void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
-                   OutputBuffer& output, const std::optional<LaneLayout>& lanes = std::nullopt);
-
-// Decodes the body with ready-made tables, up to and including the
-// end-of-data code; writes no trailing byte.
-void decodeBody(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
-                const std::optional<LaneLayout>& lanes = std::nullopt);
+// Decodes the body's codes with ready-made tables, up to and including the
+// end-of-data code, into `output`. Throws DecodeError exactly where the tree
+// walk would, with exactly the same symbols put into `output` before it.
+// With `lanes`, large enough stretches of the body are decoded in lanes; the
+// bytes and errors are the same either way. Writes no trailing byte.
+void decodeCodes(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+                 const std::optional<LaneLayout>& lanes = std::nullopt);
 
 }  // namespace quorle::detail

@@ -2,6 +2,7 @@
 // with its symbol and its code length (its depth in the tree).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
