@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<FileSource> source = FileSource::open(argv[2]);
-    std::unique_ptr<FileSink> sink = FileSink::create(argv[3]);
-    if (!source || !sink) {
+    std::unique_ptr<FileSink> sink = FileSink::open(argv[3]);
+    if (!source || !sink || !sink->truncate()) {
         std::fputs("decode_file: cannot open the files\n", stderr);
         return 1;
     }
