@@ -18,6 +18,7 @@
 #include "decode/CodedHeader.h"
 #include "decode/DecodeStream.h"
 #include "decode/OutputBuffer.h"
+#include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
 #include "support/BitWriter.h"
@@ -324,6 +325,17 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
 
     EXPECT_EQ(wholeBuffer(nullptr, coded), expected) << "one-shot";
     EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "reused decoder";
+    {
+        // On three threads, in chunks of a few dozen bytes.
+        ChunkLayout layout;
+        layout.chunkBits = 389;
+        layout.markCount = 16;
+        setTestChunkLayout(&layout);
+        ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 3), 0);
+        EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "three threads";
+        ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 1), 0);
+        setTestChunkLayout(nullptr);
+    }
     if (expected.output.size() > 13) {
         // Room for less than the output: what fits is written, then the call stops.
         Bytes room(13);

@@ -33,6 +33,8 @@
 #include "decode/DecodeStream.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
+#include "decode/ParallelDecode.h"
+#include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
 #include "tree/BuildTree.h"
@@ -91,6 +93,17 @@ class DecoderSource final : public ByteSource {
         readContext = context;
     }
     void detach() { mode = Mode::DETACHED; }
+
+    // The caller's whole input, when decoding a whole buffer; else null.
+    quorle_in_buffer* wholeBuffer() const {
+        return mode == Mode::BUFFER && lastInput && holdInput == nullptr ? in : nullptr;
+    }
+    // Reads on from byte `at` of the whole buffer, as if the bytes before it
+    // had been handed out.
+    void seekWhole(size_t at) {
+        in->pos = at;
+        taken = at;
+    }
 
     uint64_t taken = 0;  // bytes handed to the block since the input began
 
@@ -294,6 +307,11 @@ struct quorle_decoder {
                      LaneLayout{});
     }
 
+    void decodeBodyInParallel();
+    // Smaller bodies are decoded on the calling thread alone.
+    static constexpr uint64_t PARALLEL_BODY_BYTES = 256 * 1024;
+    static constexpr unsigned MAX_THREADS = 64;
+
     // Input bytes taken up to the byte that holds the last bit read.
     uint64_t consumed() const { return sourceOf->taken - unreadBytes(); }
     size_t unreadBytes() const { return input.blockEnd() - (input.bitCursor() + 7) / 8; }
@@ -326,7 +344,43 @@ struct quorle_decoder {
     DecodeTable table;                   // kept too, for its storage
     std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
+    unsigned threads = 1;  // decoding threads, the caller's included
 };
+
+// A whole buffer on several threads, as far as plain codes go; decodeBody()
+// then finishes from where that stopped, with the input put there.
+void quorle_decoder::decodeBodyInParallel() {
+    quorle_in_buffer* whole = source().wholeBuffer();
+    if (threads <= 1 || walkWithoutTables || whole == nullptr) {
+        return;
+    }
+    const uint64_t bodyBit = (source().taken - input.blockEnd()) * 8 + input.bitCursor();
+    const uint64_t bodyBytes = whole->size - bodyBit / 8;
+    ChunkLayout layout;
+#ifdef QUORLE_TEST_HOOKS
+    if (testChunkLayout() != nullptr) {
+        layout = *testChunkLayout();
+    } else
+#endif
+    {
+        if (bodyBytes < PARALLEL_BODY_BYTES) {
+            return;
+        }
+        // Chunks of 64 KiB to 1 MiB, a few for every thread.
+        const uint64_t chunkBytes =
+            std::clamp<uint64_t>(bodyBytes / (2 * threads), 64 * 1024, 1024 * 1024);
+        layout.chunkBits = chunkBytes * 8;
+    }
+    if (layout.lengthDivisor == 0) {
+        layout.lengthDivisor = codeLengthDivisor(header.leaves);
+    }
+    const uint64_t at = decodeInChunks(table, static_cast<const uint8_t*>(whole->src), whole->size,
+                                       bodyBit, threads, layout, output);
+    input.restart();
+    source().seekWhole(static_cast<size_t>(at / 8));
+    input.fetch();
+    input.seekBits(at % 8);
+}
 
 // Header, tables and body in one go, with the source and the sink attached: the
 // program's decoding. Empty input decodes to nothing, as in the program.
@@ -337,6 +391,7 @@ quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_res
         if (!input.isEmpty()) {
             readHeader(input, header);
             prepareBody(size ? std::optional(*size - consumed()) : std::nullopt);
+            decodeBodyInParallel();
             decodeBody();
         }
         output.flush();
@@ -626,6 +681,14 @@ quorle_status quorle_decoder_run(quorle_decoder* decoder, quorle_out_buffer* out
     decoder->source().detach();
     decoder->sink.detach();
     return status;
+}
+
+int quorle_decoder_set_threads(quorle_decoder* decoder, unsigned threads) {
+    if (decoder == nullptr || threads == 0) {
+        return -1;
+    }
+    decoder->threads = std::min(threads, quorle_decoder::MAX_THREADS);
+    return 0;
 }
 
 int quorle_decoder_error(const quorle_decoder* decoder) {

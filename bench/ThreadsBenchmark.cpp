@@ -1,0 +1,63 @@
+// Whole-buffer decoding through the C interface, memory to memory into one
+// output buffer, on 1, 2, 4 and 8 threads (quorle_decoder_set_threads), over
+// the benchmark shapes; the rate is in bytes of output. The output buffer is
+// touched once before the timing, so page faults are not counted.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/DecodeInputs.h"
+#include "quorle/quorle.h"
+
+using namespace quorle::detail;
+
+namespace {
+
+constexpr size_t INPUT_BYTES = 32 * 1024 * 1024;
+
+void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded,
+                     unsigned threads) {
+    quorle_decoder* decoder = quorle_decoder_create();
+    quorle_decoder_set_threads(decoder, threads);
+    std::vector<uint8_t> output(INPUT_BYTES + 1, 1);
+    for (auto _ : state) {
+        quorle_result result{};
+        const quorle_status status = quorle_decoder_decode(
+            decoder, output.data(), output.size(), coded.data(), coded.size(), &result);
+        if (status != QUORLE_OK || result.written != INPUT_BYTES) {
+            state.SkipWithError("decoded size differs from the original");
+            break;
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    quorle_decoder_free(decoder);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(INPUT_BYTES));
+}
+
+void registerAll() {
+    for (const std::string& shape : inputShapes()) {
+        auto coded = std::make_shared<std::vector<uint8_t>>(
+            huffmanCoded(makeOriginal(shape, INPUT_BYTES), false));
+        for (const unsigned threads : {1u, 2u, 4u, 8u}) {
+            benchmark::RegisterBenchmark(
+                ("whole_buffer/" + shape + "/threads:" + std::to_string(threads)).c_str(),
+                [coded, threads](benchmark::State& state) {
+                    decodeOnThreads(state, *coded, threads);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// Decoding one body, wholly in memory, on several threads. The body is cut
+// into chunks; each worker decodes a chunk from its first bit, speculatively,
+// into a slot of its own (ChunkDecoder.h). The chunks are anchored in order
+// on the calling thread: from the true end of the chunk before, the true path
+// decodes until it stands where the chunk began an entry, one of its marks or
+// checkpoints; from there the chunk's output is the true output. A chunk that
+// shares no boundary with the true path is decoded again on the true path.
+//
+// This only goes as far as plain codes go: at the first end-of-data code, a
+// missing node, a code longer than both tables or the last bytes of the
+// input on the true path, it stops and says where, for the sequential decoder
+// to finish the body from there. Every byte before that point has then been
+// written, the same bytes the sequential decoder would have written; chunks
+// past it are dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decode/DecodeTable.h"
+#include "decode/OutputBuffer.h"
+#include "format/LeafList.h"
+
+namespace quorle::detail {
+
+struct ChunkLayout {
+    uint64_t chunkBits = uint64_t{1} << 23;  // input per chunk: 1 MiB
+    size_t slotCount = 0;                    // chunks decoded or waiting at once; 0: twice
+                                             // the threads, plus two
+    size_t markCount = 256;                  // first entries each chunk marks
+    // Every code length a multiple of this: speculative chunks start at a bit
+    // congruent to the body's first one modulo it, so on a code boundary when
+    // the code is flat. 0: the leaves' own (codeLengthDivisor).
+    uint32_t lengthDivisor = 0;
+};
+
+// The greatest common divisor of the leaves' code lengths.
+uint32_t codeLengthDivisor(const LeafList& leaves);
+
+// Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
+// readable) on `threads` threads, the calling one among them, and writes the
+// true output to `output`. Returns the bit, a true code boundary, where the
+// sequential decoder takes over. Threads or slot memory that cannot be had
+// leave fewer workers, down to none: the calling thread then does it all.
+// Exceptions from `output` (a full or failed sink) stop the workers and pass.
+uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
+                        uint64_t startBit, unsigned threads, const ChunkLayout& layout,
+                        OutputBuffer& output);
+
+#ifdef QUORLE_TEST_HOOKS
+// Tests: the layout whole-buffer decoding on several threads uses for a body
+// of any size, small chunks included; null for the usual one.
+void setTestChunkLayout(const ChunkLayout* layout);
+const ChunkLayout* testChunkLayout();
+#endif
+
+}  // namespace quorle::detail
