@@ -12,8 +12,8 @@ library_version: str
 def error_message(code: int) -> str:
     """The message of a DecodeError of code 0 or 100."""
 
-def decode(data: _BytesLike) -> bytes:
-    """Decodes a whole coded file; raises DecodeError (code, partial) on damaged data."""
+def decode(data: _BytesLike, *, threads: int = 1) -> bytes:
+    """Decodes a whole coded file, on `threads` threads; raises DecodeError (code, partial) on damaged data."""
 
 class Decoder:
     """Decodes a coded file fed in pieces, as zlib.decompressobj does."""

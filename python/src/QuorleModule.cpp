@@ -181,7 +181,10 @@ std::pair<py::bytes, quorle_status> runIntoBytes(quorle_decoder* decoder, quorle
     return {output.take(written), status};
 }
 
-py::bytes decode(py::object data) {
+py::bytes decode(py::object data, unsigned threads) {
+    if (threads == 0) {
+        throw py::value_error("quorle.decode(): threads must be at least 1");
+    }
     InputBytes input(data, "quorle.decode()");
     const size_t bound = quorle_decode_bound(input.data(), input.size());
     if (bound > 0) {
@@ -199,10 +202,16 @@ py::bytes decode(py::object data) {
         if (output) {
             quorle_result result{};
             quorle_status status;
-            {
+            if (threads == 1) {
                 py::gil_scoped_release unlocked;
                 status = quorle_decode(output->data(), output->capacity(), input.data(),
                                        input.size(), &result);
+            } else {
+                DecoderHandle decoder = newDecoder();
+                quorle_decoder_set_threads(decoder.get(), threads);
+                py::gil_scoped_release unlocked;
+                status = quorle_decoder_decode(decoder.get(), output->data(), output->capacity(),
+                                               input.data(), input.size(), &result);
             }
             if (status == QUORLE_OK) {
                 return output->take(result.written);
@@ -533,14 +542,15 @@ PYBIND11_MODULE(_quorle, module) {
     module.def("error_message", &errorMessage, py::arg("code"),
                "error_message(code) -> str\n\nThe message of a DecodeError of code 0 or 100.");
 
-    module.def("decode", &decode, py::arg("data"),
-               R"(decode(data) -> bytes
+    module.def("decode", &decode, py::arg("data"), py::kw_only(), py::arg("threads") = 1u,
+               R"(decode(data, *, threads=1) -> bytes
 
 Decodes a whole coded file held in a bytes-like object. On damaged or cut
 data raises DecodeError, whose ``code`` is 0 (the data ended before the
 end-of-data code) or 100 (the header or a code names no leaf) and whose
-``partial`` holds every byte decoded before the error. The GIL is released
-while decoding.)");
+``partial`` holds every byte decoded before the error. With ``threads``
+above 1 a large body is decoded on that many threads, the caller's included;
+the bytes and errors are the same. The GIL is released while decoding.)");
 
     py::class_<Decoder>(module, "Decoder", R"(Decoder()
 

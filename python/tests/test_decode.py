@@ -210,3 +210,19 @@ def test_open_raises_again_after_the_bytes_before_an_error():
             with pytest.raises(quorle.DecodeError) as raised:
                 f.read(10)
             assert raised.value.code == 0
+
+
+def test_threads_give_the_bytes_and_errors_of_one(tmp_path):
+    # A body past the size where the decoder starts threads, whole and cut.
+    rng = random.Random(13)
+    text = bytes(rng.choice(b"etaoin shrdlu\n") for _ in range(1 << 20))
+    coded = c_encode(text, tmp_path)
+    assert quorle.decode(coded, threads=4) == text
+    cut = coded[: len(coded) * 2 // 3]
+    with pytest.raises(quorle.DecodeError) as one:
+        quorle.decode(cut)
+    with pytest.raises(quorle.DecodeError) as four:
+        quorle.decode(cut, threads=4)
+    assert (four.value.code, four.value.partial) == (one.value.code, one.value.partial)
+    with pytest.raises(ValueError, match="threads"):
+        quorle.decode(coded, threads=0)
