@@ -325,6 +325,7 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
 
     EXPECT_EQ(wholeBuffer(nullptr, coded), expected) << "one-shot";
     EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "reused decoder";
+#ifdef QUORLE_TEST_HOOKS
     {
         // On three threads, in chunks of a few dozen bytes.
         ChunkLayout layout;
@@ -336,6 +337,7 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 1), 0);
         setTestChunkLayout(nullptr);
     }
+#endif
     if (expected.output.size() > 13) {
         // Room for less than the output: what fits is written, then the call stops.
         Bytes room(13);
