@@ -17,15 +17,14 @@ namespace {
 
 constexpr size_t INPUT_BYTES = 32 * 1024 * 1024;
 
-void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded,
-                     unsigned threads) {
+void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded, unsigned threads) {
     quorle_decoder* decoder = quorle_decoder_create();
     quorle_decoder_set_threads(decoder, threads);
     std::vector<uint8_t> output(INPUT_BYTES + 1, 1);
     for (auto _ : state) {
         quorle_result result{};
-        const quorle_status status = quorle_decoder_decode(
-            decoder, output.data(), output.size(), coded.data(), coded.size(), &result);
+        const quorle_status status = quorle_decoder_decode(decoder, output.data(), output.size(),
+                                                           coded.data(), coded.size(), &result);
         if (status != QUORLE_OK || result.written != INPUT_BYTES) {
             state.SkipWithError("decoded size differs from the original");
             break;

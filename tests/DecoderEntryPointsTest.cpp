@@ -24,6 +24,7 @@
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
 #include "support/RandomCode.h"
+#include "support/ReferenceDecode.h"
 #include "tree/BuildTree.h"
 
 using namespace quorle::detail;
@@ -32,66 +33,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-    Bytes output;
-    int error = QUORLE_ERROR_NONE;
-    size_t consumed = 0;
-
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
-    return os << outcome.output.size() << " bytes, error " << outcome.error << ", "
-              << outcome.consumed << " consumed";
-}
-
-// A memory source that counts what it hands out.
-class CountingSource final : public ByteSource {
-  public:
-    explicit CountingSource(const Bytes& bytes) : bytes(bytes) {}
-    size_t read(uint8_t* destination, size_t capacity) override {
-        const size_t n = std::min(capacity, bytes.size() - delivered);
-        std::copy_n(bytes.begin() + static_cast<long>(delivered), n, destination);
-        delivered += n;
-        return n;
-    }
-    std::optional<int64_t> size() const override { return std::nullopt; }
-
-    const Bytes& bytes;
-    size_t delivered = 0;
-};
-
-// The reference: the header, the rebuild and the walk one bit at a time.
-Outcome treeWalk(const Bytes& coded) {
-    Outcome outcome;
-    VectorSink sink;
-    auto owned = std::make_unique<CountingSource>(coded);
-    CountingSource& source = *owned;
-    BitInputFile input(std::move(owned));
-    {
-        OutputBuffer output(sink);
-        try {
-            if (!input.isEmpty()) {
-                const CodedHeader header = readHeader(input);
-                int32_t index = 0;
-                const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
-                decodeByTreeWalk(input, root.get(), header, output);
-            }
-        } catch (const DecodeError& error) {
-            outcome.error = error.code;
-        }
-    }
-    outcome.output = sink.data;
-    outcome.consumed = source.delivered - (input.blockEnd() - (input.bitCursor() + 7) / 8);
-    return outcome;
-}
-
 struct DecoderDeleter {
     void operator()(quorle_decoder* decoder) const { quorle_decoder_free(decoder); }
 };
 using DecoderPtr = std::unique_ptr<quorle_decoder, DecoderDeleter>;
 
-Outcome outcomeOf(quorle_status status, const quorle_result& result, Bytes output) {
+DecodeOutcome outcomeOf(quorle_status status, const quorle_result& result, Bytes output) {
     EXPECT_TRUE(status == QUORLE_OK || status == QUORLE_ERROR) << "status " << status;
     EXPECT_EQ(status == QUORLE_OK, result.error == QUORLE_ERROR_NONE);
     EXPECT_EQ(result.written, output.size());
@@ -99,7 +46,7 @@ Outcome outcomeOf(quorle_status status, const quorle_result& result, Bytes outpu
 }
 
 // Whole buffer, into room of the bound the header gives.
-Outcome wholeBuffer(quorle_decoder* decoder, const Bytes& coded) {
+DecodeOutcome wholeBuffer(quorle_decoder* decoder, const Bytes& coded) {
     Bytes output(quorle_decode_bound(coded.data(), coded.size()));
     quorle_result result{};
     const quorle_status status =
@@ -133,7 +80,7 @@ int writeAll(void* context, const void* bytes, size_t size) {
     return 0;
 }
 
-Outcome callbacks(quorle_decoder* decoder, const Bytes& coded, size_t chunk) {
+DecodeOutcome callbacks(quorle_decoder* decoder, const Bytes& coded, size_t chunk) {
     Callbacks io{&coded, chunk, 0, {}};
     quorle_result result{};
     const quorle_status status =
@@ -144,9 +91,9 @@ Outcome callbacks(quorle_decoder* decoder, const Bytes& coded, size_t chunk) {
 // Streaming: each call offers `chunk` more input bytes and `room` bytes of
 // output room. All input offered is taken before more is asked for, but for
 // an unfinished code; output room runs out only when it is full.
-Outcome streaming(quorle_decoder* decoder, const Bytes& coded, size_t chunk, size_t room) {
+DecodeOutcome streaming(quorle_decoder* decoder, const Bytes& coded, size_t chunk, size_t room) {
     quorle_decoder_reset(decoder);
-    Outcome outcome;
+    DecodeOutcome outcome;
     Bytes space(room);
     quorle_in_buffer in{coded.data(), 0, 0};
     for (size_t calls = 0;; ++calls) {
@@ -319,7 +266,7 @@ class DecoderEntryPoints : public testing::TestWithParam<Case> {};
 
 TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
     const Bytes& coded = GetParam().coded;
-    const Outcome expected = treeWalk(coded);
+    const DecodeOutcome expected = referenceDecode(coded);
     const DecoderPtr decoder(quorle_decoder_create());
     ASSERT_NE(decoder, nullptr);
 
@@ -371,7 +318,7 @@ TEST(ReusedDecoder, DecodesEachInputAsAFreshOneWould) {
         for (size_t i = 0; i < cases.size(); ++i) {
             // Backwards the second time: each case then follows other neighbours.
             const Case& c = cases[round == 0 ? i : cases.size() - 1 - i];
-            EXPECT_EQ(wholeBuffer(decoder.get(), c.coded), treeWalk(c.coded)) << c.name;
+            EXPECT_EQ(wholeBuffer(decoder.get(), c.coded), referenceDecode(c.coded)) << c.name;
         }
     }
 }
@@ -389,8 +336,8 @@ TEST(ReusedDecoder, LeavesOfTheLastHeaderNeverCompleteTheNextTree) {
                                 {0x80});
     const DecoderPtr decoder(quorle_decoder_create());
     ASSERT_NE(decoder, nullptr);
-    ASSERT_EQ(wholeBuffer(decoder.get(), first), treeWalk(first));
-    const Outcome expected = treeWalk(open);
+    ASSERT_EQ(wholeBuffer(decoder.get(), first), referenceDecode(first));
+    const DecodeOutcome expected = referenceDecode(open);
     EXPECT_EQ(expected.error, QUORLE_ERROR_NO_SUCH_CODE);
     EXPECT_EQ(wholeBuffer(decoder.get(), open), expected);
 }

@@ -21,6 +21,7 @@
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
 #include "support/RandomCode.h"
+#include "support/ReferenceDecode.h"
 #include "tree/BuildTree.h"
 
 using namespace quorle::detail;
@@ -29,57 +30,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-    Bytes output;
-    int error = QUORLE_ERROR_NONE;
-    size_t consumed = 0;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
-    return os << outcome.output.size() << " bytes, error " << outcome.error << ", "
-              << outcome.consumed << " consumed";
-}
-
-class CountingSource final : public ByteSource {
-  public:
-    explicit CountingSource(const Bytes& bytes) : bytes(bytes) {}
-    size_t read(uint8_t* destination, size_t capacity) override {
-        const size_t n = std::min(capacity, bytes.size() - delivered);
-        std::copy_n(bytes.begin() + static_cast<long>(delivered), n, destination);
-        delivered += n;
-        return n;
-    }
-    std::optional<int64_t> size() const override { return std::nullopt; }
-    const Bytes& bytes;
-    size_t delivered = 0;
-};
-
-Outcome treeWalk(const Bytes& coded) {
-    Outcome outcome;
-    VectorSink sink;
-    auto owned = std::make_unique<CountingSource>(coded);
-    CountingSource& source = *owned;
-    BitInputFile input(std::move(owned));
-    {
-        OutputBuffer output(sink);
-        try {
-            if (!input.isEmpty()) {
-                const CodedHeader header = readHeader(input);
-                int32_t index = 0;
-                const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
-                decodeByTreeWalk(input, root.get(), header, output);
-            }
-        } catch (const DecodeError& error) {
-            outcome.error = error.code;
-        }
-    }
-    outcome.output = sink.data;
-    outcome.consumed = source.delivered - (input.blockEnd() - (input.bitCursor() + 7) / 8);
-    return outcome;
-}
-
-Outcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout) {
+DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout) {
     setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
@@ -97,7 +48,7 @@ Outcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layou
 
 // Every thread count and a few layouts, against the walk.
 void expectSameOnThreads(const Bytes& coded, uint32_t divisor = 0) {
-    const Outcome expected = treeWalk(coded);
+    const DecodeOutcome expected = referenceDecode(coded);
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
         for (const uint64_t chunkBits : {uint64_t{203}, uint64_t{1021}, uint64_t{8 * 640 + 5}}) {
             for (const size_t slots : {size_t{1}, size_t{3}, size_t{0}}) {
