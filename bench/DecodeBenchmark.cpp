@@ -46,24 +46,28 @@ void decodeCoded(benchmark::State& state, const std::vector<uint8_t>& coded, siz
         static_cast<double>(coded.size()) / static_cast<double>(originalBytes);
 }
 
+void registerDecoders(const std::string& label, std::shared_ptr<std::vector<uint8_t>> coded) {
+    for (auto [name, decoder] :
+         {std::pair{"lanes", BodyDecoder::LANES}, std::pair{"table", BodyDecoder::TABLE},
+          std::pair{"tree_walk", BodyDecoder::TREE_WALK}}) {
+        benchmark::RegisterBenchmark(("decode/" + std::string(name) + "/" + label).c_str(),
+                                     [coded, decoder](benchmark::State& state) {
+                                         decodeCoded(state, *coded, INPUT_BYTES, decoder);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 void registerAll() {
     for (bool wide : {false, true}) {
         for (const std::string& shape : inputShapes()) {
-            const std::string label = shape + (wide ? "16" : "");
             // Kept for the whole run: the benchmarks read them when they run.
-            auto coded = std::make_shared<std::vector<uint8_t>>(
-                huffmanCoded(makeOriginal(shape, INPUT_BYTES), wide));
-            for (auto [name, decoder] :
-                 {std::pair{"lanes", BodyDecoder::LANES}, std::pair{"table", BodyDecoder::TABLE},
-                  std::pair{"tree_walk", BodyDecoder::TREE_WALK}}) {
-                benchmark::RegisterBenchmark(("decode/" + std::string(name) + "/" + label).c_str(),
-                                             [coded, decoder](benchmark::State& state) {
-                                                 decodeCoded(state, *coded, INPUT_BYTES, decoder);
-                                             })
-                    ->Unit(benchmark::kMillisecond);
-            }
+            registerDecoders(shape + (wide ? "16" : ""),
+                             std::make_shared<std::vector<uint8_t>>(
+                                 huffmanCoded(makeOriginal(shape, INPUT_BYTES), wide)));
         }
     }
+    registerDecoders("flat", std::make_shared<std::vector<uint8_t>>(flatCoded(INPUT_BYTES)));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <random>
 #include <stdexcept>
 
+#include "decode/CodedHeader.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
 #include "io/ByteSink.h"
+#include "support/CodedFile.h"
 
 namespace quorle::detail {
 
@@ -78,6 +80,16 @@ std::vector<uint8_t> randomBytes(size_t bytes, Random& random) {
     return data;
 }
 
+// Uniform bytes over the first `values` byte values.
+std::vector<uint8_t> uniformBytes(size_t bytes, int values, Random& random) {
+    std::uniform_int_distribution<int> byte(0, values - 1);
+    std::vector<uint8_t> data(bytes);
+    for (uint8_t& b : data) {
+        b = static_cast<uint8_t>(byte(random));
+    }
+    return data;
+}
+
 std::vector<uint8_t> skewedBytes(size_t bytes, Random& random) {
     std::uniform_int_distribution<int> byte(0, 255);
     std::bernoulli_distribution common(0.9);
@@ -127,7 +139,8 @@ std::vector<uint8_t> binaryLike(size_t bytes, Random& random) {
 }  // namespace
 
 const std::vector<std::string>& inputShapes() {
-    static const std::vector<std::string> shapes{"text", "random", "skewed", "binary"};
+    static const std::vector<std::string> shapes{"text",   "random", "skewed",
+                                                 "binary", "flat",   "flat128"};
     return shapes;
 }
 
@@ -142,6 +155,9 @@ std::vector<uint8_t> makeOriginal(const std::string& shape, size_t bytes) {
     if (shape == "skewed") {
         return skewedBytes(bytes, random);
     }
+    if (shape == "flat128") {
+        return uniformBytes(bytes, 128, random);
+    }
     if (shape == "binary") {
         return binaryLike(bytes, random);
     }
@@ -153,6 +169,17 @@ std::vector<uint8_t> huffmanCoded(const std::vector<uint8_t>& original, bool wid
     VectorSink coded;
     encodeStream(source, wideSymbols, coded);
     return std::move(coded.data);
+}
+
+std::vector<uint8_t> flatCoded(size_t bytes) {
+    CodedLayout layout;
+    for (int32_t symbol = 0; symbol < 255; ++symbol) {
+        layout.leaves.push_back({symbol, 8});
+    }
+    layout.leaves.push_back({END_SYMBOL, 8});
+    Random random(20261218);
+    const std::vector<uint8_t> original = uniformBytes(bytes, 255, random);
+    return codedFile(layout, std::vector<int32_t>(original.begin(), original.end()));
 }
 
 }  // namespace quorle::detail
