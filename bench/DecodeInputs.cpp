@@ -139,8 +139,7 @@ std::vector<uint8_t> binaryLike(size_t bytes, Random& random) {
 }  // namespace
 
 const std::vector<std::string>& inputShapes() {
-    static const std::vector<std::string> shapes{"text",   "random", "skewed",
-                                                 "binary", "flat",   "flat128"};
+    static const std::vector<std::string> shapes{"text", "random", "skewed", "binary", "flat128"};
     return shapes;
 }
 
