@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 #include "format/DecodeError.h"
@@ -78,10 +80,11 @@ void DecodeTable::fill(bool packCodes) {
 // Numbers the branches in the order they are found, so that every branch
 // comes before its children; a worklist, since a tree can be 65535 levels deep.
 void DecodeTable::flatten(const CodeNode& root) {
-    std::vector<std::pair<const CodeNode*, uint32_t>> pending{{&root, 0}};
+    std::vector<std::tuple<const CodeNode*, uint32_t, int32_t>> pending{{&root, 0, 0}};
     flat.assign(1, {});
+    divisor = 0;
     while (!pending.empty()) {
-        auto [node, index] = pending.back();
+        auto [node, index, depth] = pending.back();
         pending.pop_back();
         for (int32_t bit = 0; bit < 2; ++bit) {
             const CodeNode* child = node->child(bit);
@@ -90,11 +93,12 @@ void DecodeTable::flatten(const CodeNode& root) {
                 link = NodeLink::make(LinkKind::MISSING, 0);
             } else if (child->isLeaf()) {
                 link = leafLink(child->symbol());
+                divisor = std::gcd(divisor, depth + 1);
             } else {
                 const auto childIndex = static_cast<uint32_t>(flat.size());
                 link = NodeLink::make(LinkKind::BRANCH, childIndex);
                 flat.push_back({});
-                pending.emplace_back(child, childIndex);
+                pending.emplace_back(child, childIndex, depth + 1);
             }
             flat[index].child[bit] = link;
         }
@@ -114,6 +118,7 @@ void DecodeTable::flatten(const LeafList& leaves) {
     };
     std::vector<Open> open{{0, 0, 0}};
     flat.assign(1, {});
+    divisor = 0;
     int32_t index = 0;
     while (!open.empty()) {
         Open& at = open.back();
@@ -129,6 +134,7 @@ void DecodeTable::flatten(const LeafList& leaves) {
         const int32_t bit = at.bit++;
         if (leaves[index].length == depth) {
             flat[node].child[bit] = leafLink(leaves[index].symbol);
+            divisor = std::gcd(divisor, depth);
             ++index;
             continue;
         }

@@ -17,6 +17,7 @@
 // The flat node array holds the whole tree, so codes of any length decode.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -99,6 +100,10 @@ class DecodeTable {
     const DecodeEntry* entries() const { return table.data(); }
     size_t entryCount() const { return table.size(); }
     const FlatNode* nodes() const { return flat.data(); }  // node 0 is the root
+    // The greatest common divisor of the code lengths, the end-of-data code's
+    // among them; 1 for a tree without leaves. Every code boundary of a body
+    // lies this many bits, or a multiple, after its first bit.
+    int32_t lengthDivisor() const { return std::max(divisor, 1); }
 
   private:
     struct Step {
@@ -124,6 +129,7 @@ class DecodeTable {
 
     bool wide = false;
     int32_t indexBits = NARROW_ROOT_BITS;
+    int32_t divisor = 0;  // of the leaves' depths; 0 before the first leaf
     std::vector<FlatNode> flat;
     std::vector<int32_t> height;     // per node: depth of its deepest leaf below it
     std::vector<int32_t> leafCount;  // per node: leaves (and missing nodes) below it

@@ -114,7 +114,10 @@ class TableDecoder {
     uint8_t* out = nullptr;          // where the next output byte goes
     uint8_t* outLimit = nullptr;     // end of the output room
     std::unique_ptr<LaneSet> lanes;  // made for the first stretch decoded in lanes
-    bool useLanes = true;            // false once the lanes could not be made
+    bool useLanes = true;            // false once the lanes could not be made, or do not join
+    // Windows in a row in which no speculative lane joined the true path.
+    int32_t unjoinedWindows = 0;
+    static constexpr int32_t MAX_UNJOINED_WINDOWS = 2;
 };
 
 // The bit buffer is refilled the branchless way: whole bytes are ORed in
@@ -196,7 +199,15 @@ void TableDecoder::fastLoop(size_t stopByte) {
 template <int32_t ROOT_BITS>
 bool TableDecoder::lanesRound(const LaneLayout& layout) {
     const size_t windowEnd = std::min(end, cursor / 8 + std::max(layout.windowBytes, size_t{1}));
-    const uint64_t part = (windowEnd * 8 - cursor) / LANE_COUNT;
+    uint64_t part = (windowEnd * 8 - cursor) / LANE_COUNT;
+    // Every code boundary lies a multiple of the lengths' divisor after the
+    // true position: parts of such multiples start every lane on one when
+    // the code is flat, where a lane started inside a code would never find
+    // one.
+    const auto divisor = static_cast<uint64_t>(table.lengthDivisor());
+    if (part >= divisor) {
+        part -= part % divisor;
+    }
     if (!prepareLanes(layout, part)) {
         return false;
     }
@@ -246,13 +257,16 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
 // with it: one of the lane's marks, or else one of its checkpoints, which the
 // true path decodes on to one by one. The true path then stands where the
 // lane stopped. A lane with no such boundary is of no use: the true path
-// decodes its part alone.
+// decodes its part alone. A code on which window after window no lane
+// joins is one that does not resynchronise: its lanes cost more than they
+// give, and the rest of the body goes through one lane.
 template <int32_t ROOT_BITS>
 bool TableDecoder::stitch() {
     const LaneSet& set = *lanes;
     assert(set[0].start == cursor);
     append(set[0], 0, set[0].produced);
     cursor = set[0].stop;
+    bool joined = false;
     for (size_t k = 1; k < LANE_COUNT; ++k) {
         const Lane& lane = set[k];
         const LaneMark* sync = nullptr;
@@ -271,6 +285,7 @@ bool TableDecoder::stitch() {
         if (sync == nullptr) {
             continue;
         }
+        joined = true;
         // From the shared boundary on, the lane took the true path's entries,
         // so the first end-of-data code it passed from there is the real one.
         const auto last = std::find_if(lane.ends.begin(), lane.ends.end(),
@@ -284,6 +299,10 @@ bool TableDecoder::stitch() {
         }
         append(lane, sync->out, lane.produced);
         cursor = lane.stop;
+    }
+    unjoinedWindows = joined ? 0 : unjoinedWindows + 1;
+    if (unjoinedWindows == MAX_UNJOINED_WINDOWS) {
+        useLanes = false;
     }
     return false;
 }
