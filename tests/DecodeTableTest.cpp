@@ -54,3 +54,35 @@ TEST(DecodeTable, StaysSmallForTheWidestAndDeepestTrees) {
         EXPECT_LE(table.entryCount(), (size_t{1} << table.rootBits()) + 2 * leaves->size());
     }
 }
+
+// The lanes start on multiples of the lengths' divisor: it must count every
+// leaf, the end leaf too, whether the table is made from a tree or rebuilt
+// from a header's leaves over a table that had another code.
+TEST(DecodeTable, KnowsTheCodeLengthsDivisor) {
+    std::vector<LeafEntry> flat;
+    for (int32_t symbol = 0; symbol < 255; ++symbol) {
+        flat.push_back({symbol, 8});
+    }
+    flat.push_back({END_SYMBOL, 8});
+    const std::vector<LeafEntry> evenButTheEnd = {{'a', 2}, {'b', 2}, {'c', 2},        {'d', 4},
+                                                  {'e', 4}, {'f', 4}, {END_SYMBOL, 5}, {'g', 5}};
+    const struct {
+        std::vector<LeafEntry> leaves;
+        int32_t divisor;
+    } cases[] = {
+        {flat, 8},
+        {{{'a', 2}, {'b', 2}, {'c', 2}, {'d', 4}, {'e', 4}, {END_SYMBOL, 4}, {'f', 4}}, 2},
+        {evenButTheEnd, 1},
+        {{{'a', 1}, {'b', 2}, {END_SYMBOL, 2}}, 1},
+    };
+    DecodeTable rebuilt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        const auto root = treeOf(c.leaves, NARROW_LEAF_CAPACITY);
+        EXPECT_EQ(DecodeTable(*root, false, 11).lengthDivisor(), c.divisor);
+        LeafList list(NARROW_LEAF_CAPACITY);
+        std::copy(c.leaves.begin(), c.leaves.end(), list.entries.begin());
+        rebuilt.build(list, false, 11);
+        EXPECT_EQ(rebuilt.lengthDivisor(), c.divisor);
+    }
+}

@@ -331,7 +331,8 @@ TEST(DifferentialDecode, LanesWhereCodesResynchroniseSlowlyOrMeetTheEndCode) {
     Random random(8);
     // Every byte value: 255 of them on 8 bits, one and the end code on 9. A
     // lane started off a boundary stays off for hundreds of codes and reads
-    // the end code often on the way.
+    // the end code often on the way; on small windows, window after window
+    // has no lane that joins, and the lanes give up.
     CodedLayout flat;
     for (int32_t symbol = 0; symbol < 256; ++symbol) {
         flat.leaves.push_back({symbol, symbol == 255 ? 9 : 8});
@@ -339,6 +340,14 @@ TEST(DifferentialDecode, LanesWhereCodesResynchroniseSlowlyOrMeetTheEndCode) {
     flat.leaves.push_back({END_SYMBOL, 9});
     std::vector<int32_t> bytes(256);
     std::iota(bytes.begin(), bytes.end(), 0);
+    // Every code on 8 bits, the end code among them: a lane started inside a
+    // code never resynchronises, so the lanes start on whole bytes of the body.
+    CodedLayout allEight;
+    for (int32_t symbol = 0; symbol < 256; ++symbol) {
+        allEight.leaves.push_back({symbol == 200 ? END_SYMBOL : symbol, 8});
+    }
+    std::vector<int32_t> notTheEnd(bytes);
+    notTheEnd.erase(notTheEnd.begin() + 200);
     // 'a' on 0, the end on 10, 'b' on 11: "ba" reads as the end code from
     // the second bit of every 'b'.
     CodedLayout shortEnd;
@@ -348,6 +357,10 @@ TEST(DifferentialDecode, LanesWhereCodesResynchroniseSlowlyOrMeetTheEndCode) {
     {
         SCOPED_TRACE("flat");
         expectSameForLongFile(random, longFile(random, flat, bytes, 300000));
+    }
+    {
+        SCOPED_TRACE("all on 8 bits");
+        expectSameForLongFile(random, longFile(random, allEight, notTheEnd, 600000));
     }
     {
         SCOPED_TRACE("short end");
