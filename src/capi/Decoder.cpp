@@ -371,9 +371,6 @@ void quorle_decoder::decodeBodyInParallel() {
             std::clamp<uint64_t>(bodyBytes / (2 * threads), 64 * 1024, 1024 * 1024);
         layout.chunkBits = chunkBytes * 8;
     }
-    if (layout.lengthDivisor == 0) {
-        layout.lengthDivisor = codeLengthDivisor(header.leaves);
-    }
     const uint64_t at = decodeInChunks(table, static_cast<const uint8_t*>(whole->src), whole->size,
                                        bodyBit, threads, layout, output);
     input.restart();

@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -49,7 +48,8 @@ class ChunkRun {
           end(end),
           startBit(startBit),
           chunkBits(std::max<uint64_t>(layout.chunkBits, 8)),
-          divisor(std::max<uint32_t>(layout.lengthDivisor, 1)),
+          divisor(layout.lengthDivisor > 0 ? layout.lengthDivisor
+                                           : static_cast<uint32_t>(table.lengthDivisor())),
           bytesPerBit(maxBytesPerBit(table)),
           slots(slotCount) {
         const uint64_t bodyBits = end * 8 - std::min<uint64_t>(startBit, end * 8);
@@ -266,16 +266,6 @@ const ChunkLayout* testChunkLayout() {
     return testLayout;
 }
 #endif
-
-uint32_t codeLengthDivisor(const LeafList& leaves) {
-    uint32_t divisor = 0;
-    for (const LeafEntry& leaf : leaves.entries) {
-        if (leaf.length > 0) {
-            divisor = std::gcd(divisor, static_cast<uint32_t>(leaf.length));
-        }
-    }
-    return std::max<uint32_t>(divisor, 1);
-}
 
 uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                         uint64_t startBit, unsigned threads, const ChunkLayout& layout,

@@ -19,7 +19,6 @@
 
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
-#include "format/LeafList.h"
 
 namespace quorle::detail {
 
@@ -30,12 +29,9 @@ struct ChunkLayout {
     size_t markCount = 256;                  // first entries each chunk marks
     // Every code length a multiple of this: speculative chunks start at a bit
     // congruent to the body's first one modulo it, so on a code boundary when
-    // the code is flat. 0: the leaves' own (codeLengthDivisor).
+    // the code is flat. 0: the table's own (DecodeTable::lengthDivisor).
     uint32_t lengthDivisor = 0;
 };
-
-// The greatest common divisor of the leaves' code lengths.
-uint32_t codeLengthDivisor(const LeafList& leaves);
 
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the
