@@ -16,7 +16,16 @@ endfunction()
 
 # quorle_install_program(TARGET): installs the program TARGET and its man page,
 # man/TARGET.1.in with the project's version filled in.
+#
+# Installed anywhere but in the system's own library folder, a program on the
+# shared library finds it beside it, in ../lib, so that an install into any
+# prefix runs as it is; in /usr (the Debian packages) it needs no search path.
 function(quorle_install_program target)
+    list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" system)
+    if(BUILD_SHARED_LIBS AND system EQUAL -1)
+        file(RELATIVE_PATH libraries "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries}")
+    endif()
     set(page "${PROJECT_BINARY_DIR}/man/${target}.1")
     configure_file("${PROJECT_SOURCE_DIR}/man/${target}.1.in" "${page}" @ONLY)
     install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT programs)
