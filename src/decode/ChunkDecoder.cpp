@@ -1,13 +1,12 @@
-// The chain's fast loop is the single-lane loop of TableDecoder.cpp: a
-// branchless refill, then several lookups with no bound checked between
-// them, while a whole round fits before the target, the output limit and the
-// input's last load. Everything else goes an entry at a time through `step`.
+// A chain runs the fast loop of FastLoop.h, the same as the table decoder's
+// true path, while a whole round fits before its target; everything else
+// goes an entry at a time through `step`.
 #include "decode/ChunkDecoder.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "decode/BitLoad.h"
+#include "decode/FastLoop.h"
 
 namespace quorle::detail {
 
@@ -25,7 +24,6 @@ class ChainKernel {
   public:
     static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
     static constexpr uint64_t ROUND_BITS = LOOKUPS * ROOT_BITS + DecodeTable::MAX_SUB_BITS;
-    static constexpr size_t ROUND_BYTES = roundBytes<ROOT_BITS>();
 
     ChainKernel(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                 uint64_t target, ChainRecord* record)
@@ -99,72 +97,20 @@ class ChainKernel {
         return Step::STOP;
     }
 
+    // Rounds are taken while a whole one ends before the target; every
+    // CHECKPOINT_ROUNDS-th is recorded first.
     void fastLoop() {
-        constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
-        if (end < LOAD_BYTES || chain.bit / 8 > end - LOAD_BYTES) {
-            return;
-        }
-        const size_t lastLoad = end - LOAD_BYTES;
-        size_t byte = chain.bit / 8;
-        uint64_t bits = 0;
-        uint32_t count = 0;
-        uint8_t* next = chain.out;
-        uint8_t* const outLimit = chain.outLimit;
         uint32_t rounds = 0;
-
-        auto refill = [&] {
-            bits |= loadBigEndian(data + byte) >> count;
-            byte += (63 - count) >> 3;
-            count |= REFILL_BITS;
-            assert(count >= REFILL_BITS && count < 64);
-        };
-        auto consume = [&](uint32_t used) {
-            bits <<= used;
-            count -= used;
-        };
-        refill();
-        consume(static_cast<uint32_t>(chain.bit % 8));
-
-        while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES &&
-               byte * 8 - count + ROUND_BITS <= target) {
-            if (record != nullptr && ++rounds % CHECKPOINT_ROUNDS == 0) {
-                record->checkpoints.push_back({byte * 8 - count, offset(next)});
-            }
-            refill();
-            DecodeEntry entry{};
-            uint32_t lookup = 0;
-            for (; lookup < LOOKUPS; ++lookup) {
-                entry = entries[bits >> (64 - ROOT_BITS)];
-                if (entry.kind != EntryKind::SYMBOLS) {
-                    break;
-                }
-                std::memcpy(next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
-                next += entry.count;
-                consume(entry.length);
-            }
-            if (lookup == LOOKUPS) {
-                continue;
-            }
-            if (entry.kind != EntryKind::SUBTABLE) {
-                break;
-            }
-            if (count < LONG_CODE_BITS) {
-                if (byte > lastLoad) {
-                    break;
-                }
-                refill();
-            }
-            const DecodeEntry sub =
-                entries[entry.value + ((bits << ROOT_BITS) >> (64 - entry.subBits))];
-            if (sub.kind != EntryKind::SYMBOLS) {
-                break;
-            }
-            std::memcpy(next, &sub.value, DecodeTable::MAX_PACKED_BYTES);
-            next += sub.count;
-            consume(ROOT_BITS + sub.length);
-        }
-        chain.bit = byte * 8 - count;
-        chain.out = next;
+        runFastLoop<ROOT_BITS>(entries, data, end, chain.bit, chain.out, chain.outLimit,
+                               [&](uint64_t bit, const uint8_t* next) {
+                                   if (bit + ROUND_BITS > target) {
+                                       return false;
+                                   }
+                                   if (record != nullptr && ++rounds % CHECKPOINT_ROUNDS == 0) {
+                                       record->checkpoints.push_back({bit, offset(next)});
+                                   }
+                                   return true;
+                               });
     }
 
     const DecodeEntry* entries;
@@ -186,18 +132,9 @@ ChainStop runWith(const DecodeTable& table, const uint8_t* data, size_t end, Cha
 
 ChainStop decodeChain(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                       uint64_t target, ChainRecord* record) {
-    switch (table.rootBits()) {
-        case 9:
-            return runWith<9>(table, data, end, chain, target, record);
-        case 10:
-            return runWith<10>(table, data, end, chain, target, record);
-        case 11:
-            return runWith<11>(table, data, end, chain, target, record);
-        case 12:
-            return runWith<12>(table, data, end, chain, target, record);
-        default:
-            return runWith<13>(table, data, end, chain, target, record);
-    }
+    return withRootBits(table, [&](auto rootBits) {
+        return runWith<decltype(rootBits)::value>(table, data, end, chain, target, record);
+    });
 }
 
 }  // namespace quorle::detail

@@ -23,6 +23,7 @@
 
 #include "decode/BitLoad.h"
 #include "decode/DecodeLanes.h"
+#include "decode/FastLoop.h"
 #include "format/DecodeError.h"
 
 namespace quorle::detail {
@@ -120,76 +121,11 @@ class TableDecoder {
     static constexpr int32_t MAX_UNJOINED_WINDOWS = 2;
 };
 
-// The bit buffer is refilled the branchless way: whole bytes are ORed in
-// below the bits it still holds, so the lookups after a refill need not wait
-// for the load, only the last bits do. No refill loads from `stopByte` or past
-// it (at most the block's end).
+// No load starts at `stopByte` or past it (at most the block's end).
 template <int32_t ROOT_BITS>
 void TableDecoder::fastLoop(size_t stopByte) {
-    constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;  // lookups per refill
-    constexpr size_t ROUND_BYTES = roundBytes<ROOT_BITS>();
-    constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
-    if (stopByte < LOAD_BYTES || cursor / 8 > stopByte - LOAD_BYTES) {
-        return;
-    }
-    const DecodeEntry* const entries = table.entries();
-    const size_t lastLoad = stopByte - LOAD_BYTES;  // the last byte a load may start at
-    size_t byte = cursor / 8;                       // the first byte not yet in `bits`
-    uint64_t bits = 0;                              // unread bits, the next one topmost
-    uint32_t count = 0;                             // how many bits of `bits` are valid
-    uint8_t* next = out;                            // the next output byte
-
-    auto refill = [&] {
-        bits |= loadBigEndian(data + byte) >> count;
-        byte += (63 - count) >> 3;
-        count |= REFILL_BITS;
-        assert(count >= REFILL_BITS && count < 64);
-    };
-    auto consume = [&](uint32_t used) {
-        bits <<= used;
-        count -= used;
-    };
-    refill();
-    consume(static_cast<uint32_t>(cursor % 8));
-
-    while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES) {
-        refill();
-        DecodeEntry entry{};
-        uint32_t lookup = 0;
-        for (; lookup < LOOKUPS; ++lookup) {
-            entry = entries[bits >> (64 - ROOT_BITS)];
-            if (entry.kind != EntryKind::SYMBOLS) {
-                break;
-            }
-            std::memcpy(next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
-            next += entry.count;
-            consume(entry.length);
-        }
-        if (lookup == LOOKUPS) {
-            continue;
-        }
-        // A code longer than the first level: the second level takes it here
-        // when its bits are at hand, everything else leaves the loop.
-        if (entry.kind != EntryKind::SUBTABLE) {
-            break;
-        }
-        if (count < LONG_CODE_BITS) {
-            if (byte > lastLoad) {
-                break;
-            }
-            refill();
-        }
-        const DecodeEntry sub =
-            entries[entry.value + ((bits << ROOT_BITS) >> (64 - entry.subBits))];
-        if (sub.kind != EntryKind::SYMBOLS) {
-            break;
-        }
-        std::memcpy(next, &sub.value, DecodeTable::MAX_PACKED_BYTES);
-        next += sub.count;
-        consume(ROOT_BITS + sub.length);
-    }
-    cursor = byte * 8 - count;
-    out = next;
+    runFastLoop<ROOT_BITS>(table.entries(), data, stopByte, cursor, out, outLimit,
+                           [](uint64_t, const uint8_t*) { return true; });
 }
 
 // One stretch of the block, from the true position, decoded in lanes and
