@@ -1,5 +1,5 @@
 // Small inputs, where the cost is in setting up, not in the body: the
-// 372-byte sample and a coded text of about 2.5 KB, decoded with a reused
+// 372-byte sample and 4.6 KB of text (2.6 KB coded), decoded with a reused
 // decoder, against libdeflate and zstd decoding the same original bytes with
 // reused contexts (when the build found them). The rate is in bytes of output.
 #include <benchmark/benchmark.h>
@@ -17,9 +17,9 @@
 #endif
 #ifdef QUORLE_BENCH_ZSTD
 #include <zstd.h>
+#endif
 
 using namespace quorle::detail;
-#endif
 
 namespace {
 

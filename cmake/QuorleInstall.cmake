@@ -1,8 +1,9 @@
 # What `cmake --install` puts in place: each program in bin/ and its man page
 # in share/man/man1/; the library libquorle, its headers, its CMake package,
-# its pkg-config file and its man page. Each file belongs to one of three
-# components, the three Debian packages: `library` (the shared library),
-# `development` (what building against it takes) and `programs`.
+# its pkg-config file and its man page; with QUORLE_PYTHON, the Python module.
+# Each file belongs to one component, one Debian package each: `library` (the
+# shared library), `development` (what building against it takes),
+# `programs` and `python`.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

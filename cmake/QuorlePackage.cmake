@@ -9,7 +9,7 @@
 #   quorle         (programs)     the three programs and their man pages
 #   python3-quorle (python)       the Python module quorle (with QUORLE_PYTHON,
 #                                 as the package preset builds it)
-# Before the packages are made, QuorlePackageTools.cmake adds to each the
+# Before the packages are made, QuorlePackageFiles.cmake adds to each the
 # files Debian asks for (copyright, changelog, lintian overrides) and gzips
 # its man pages.
 set(CPACK_PACKAGE_NAME quorle)

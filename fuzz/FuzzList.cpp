@@ -106,7 +106,7 @@ void listBytes(std::span<const uint8_t> bytes) {
     int32_t leafCount = 0;
     const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
     const bool wide = header.flags & WIDE_SYMBOLS;
-    const TreeShape shape = shapeOf(header, leafCount);
+    const TreeShape shape = shapeOf(header.leaves, leafCount);
     quorle_header fields{};
     fields.flags = header.flags;
     fields.trailing_byte = header.trailingByte;

@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "decode/BitInputFile.h"
-#include "decode/CodedHeader.h"
 #include "decode/DecodeStream.h"
 #include "decode/OutputBuffer.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
-#include "tree/BuildTree.h"
 
 using namespace quorle::detail;
 
@@ -38,10 +36,7 @@ Outcome treeWalk(const uint8_t* data, size_t size) {
         OutputBuffer output(sink);
         try {
             if (!input.isEmpty()) {
-                const CodedHeader header = readHeader(input);
-                int32_t index = 0;
-                const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
-                decodeByTreeWalk(input, root.get(), header, output);
+                decodeStream(input, output, BodyDecoder::TREE_WALK);
             }
         } catch (const DecodeError& error) {
             outcome.error = error.code;

@@ -1,6 +1,6 @@
 // The encoder's own lines. The lines it shares with the decoder (files that
 // cannot be opened, read or written, input and output the same file) are
-// those of app/Messages.h.
+// those of Messages.h.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The coded output file. A regular file, or a path that names no file yet,
-// gets a whole coded file or is left as it was (encode/ReplacementFile.h). Any
+// gets a whole coded file or is left as it was (ReplacementFile.h). Any
 // other output (a pipe, a device) is written directly and cannot be taken
 // back; coded data is never written to a terminal. The input is never written
 // into: the output is compared with it as an open file, device and inode, so

@@ -42,10 +42,6 @@ void expectStatistics(const ProgramRun& run, int64_t in, int64_t out) {
     expectStatistics(run.out, in, out);
 }
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;

@@ -66,10 +66,6 @@ std::string sourcePath(const std::string& name) {
 }
 
 // `text` in single quotes, for a shell script.
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 const std::string ENCODE = quoted(QUORLE_ENCODE_BINARY);
 
 // Big enough that its coded file passes the 4 KiB a `ulimit -f 8` allows.

@@ -21,10 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 // 'a' on code 0 and the end of data on code 1: each zero byte of the body is eight 'a's.
 Bytes manyAs(size_t zeroBytes) {
     Bytes coded{0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 'a', 0x01};  // header

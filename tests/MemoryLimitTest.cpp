@@ -33,10 +33,6 @@ const std::regex OUT_OF_MEMORY(
     "error : not enough memory\\.\n|"
     "error \\(100\\): not a huffman encoded file\\.\n");
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 // The deepest chain, with a few of its codes short and long.
 Bytes deepestChainFile() {
     return codedFile(deepestChain(), {0, 1, 40000, 65534, 2});

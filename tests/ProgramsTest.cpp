@@ -107,10 +107,6 @@ std::string inFolder(std::string text, const std::string& folder) {
 }
 
 // `text` in single quotes, for a shell script.
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

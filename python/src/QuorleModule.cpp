@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -202,13 +201,9 @@ py::bytes decode(py::object data, unsigned threads) {
         if (output) {
             quorle_result result{};
             quorle_status status;
-            if (threads == 1) {
-                py::gil_scoped_release unlocked;
-                status = quorle_decode(output->data(), output->capacity(), input.data(),
-                                       input.size(), &result);
-            } else {
-                DecoderHandle decoder = newDecoder();
-                quorle_decoder_set_threads(decoder.get(), threads);
+            DecoderHandle decoder = newDecoder();
+            quorle_decoder_set_threads(decoder.get(), threads);
+            {
                 py::gil_scoped_release unlocked;
                 status = quorle_decoder_decode(decoder.get(), output->data(), output->capacity(),
                                                input.data(), input.size(), &result);
@@ -366,7 +361,7 @@ py::object readHeader(py::object data) {
 // iterator's.
 class CodeIterator {
   public:
-    explicit CodeIterator(py::object data) : owner(data), input(data, "quorle.codes()") {
+    explicit CodeIterator(py::object data) : input(data, "quorle.codes()") {
         // The header's errors are raised here, by codes() itself.
         quorle_header header{};
         int error = QUORLE_ERROR_NONE;
@@ -492,7 +487,6 @@ class CodeIterator {
         changed.notify_all();
     }
 
-    py::object owner;  // keeps the data alive with its buffer
     InputBytes input;
     std::thread lister;
 

@@ -3,17 +3,15 @@
 // thrown across the C boundary.
 #pragma once
 
-#include <new>
-#include <stdexcept>
-
 #include "format/DecodeError.h"
+#include "io/ByteSink.h"
 #include "io/ByteSource.h"
 #include "quorle/quorle.h"
 
 namespace quorle::detail {
 
-// Thrown by a sink over a write callback that returned failure.
-struct WriteFailed {};
+// The caller's buffer is full: a whole-buffer call stops there.
+struct OutputFull {};
 
 // Runs `work`, which returns a status, and gives its status or the one its
 // exception stands for. `*error` (when not null) gets the data's error code,
@@ -32,15 +30,11 @@ quorle_status callGuarded(int* error, Work&& work) noexcept {
         return QUORLE_ERROR;
     } catch (const ReadError&) {
         return QUORLE_READ_ERROR;
-    } catch (const WriteFailed&) {
+    } catch (const WriteError&) {  // a write callback returned failure
         return QUORLE_WRITE_ERROR;
-    } catch (const std::bad_alloc&) {
-        return QUORLE_OUT_OF_MEMORY;
-    } catch (const std::length_error&) {  // a container asked for more than it can hold
-        return QUORLE_OUT_OF_MEMORY;
     } catch (...) {
-        // The internals throw nothing else; the standard library may, only
-        // when a resource runs out.
+        // The internals throw nothing else; the standard library throws
+        // std::bad_alloc or std::length_error, when memory runs out.
         return QUORLE_OUT_OF_MEMORY;
     }
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <vector>
 
+#include "capi/CallGuard.h"
 #include "decode/BitInputFile.h"
 #include "decode/CodedHeader.h"
 #include "decode/DecodeStream.h"
@@ -45,10 +46,6 @@ namespace {
 
 // The source has no byte to give now, but the input has not ended.
 struct InputSuspended {};
-// The caller's buffer is full: a whole-buffer decode stops there.
-struct OutputFull {};
-// The write function failed.
-struct WriteFailed {};
 
 // Where the decoder's BitInputFile takes its bytes from.
 class DecoderSource final : public ByteSource {
@@ -111,12 +108,10 @@ class DecoderSource final : public ByteSource {
     enum class Mode { DETACHED, BUFFER, CALLBACK };
 
     size_t readCallback(uint8_t* destination, size_t capacity) {
-        const ptrdiff_t count = readFunction(readContext, destination, capacity);
-        if (count < 0 || static_cast<size_t>(count) > capacity) {
-            throw ReadError{};
-        }
-        taken += static_cast<size_t>(count);
-        return static_cast<size_t>(count);
+        const size_t count =
+            checkedReadCount(readFunction(readContext, destination, capacity), capacity);
+        taken += count;
+        return count;
     }
 
     Mode mode = Mode::DETACHED;
@@ -136,7 +131,7 @@ class DecoderSink final : public ByteSink {
                 return;
             case Mode::CALLBACK:
                 if (count > 0 && writeFunction(writeContext, bytes, count) != 0) {
-                    throw WriteFailed{};
+                    throw WriteError{};
                 }
                 written += count;
                 return;
@@ -397,7 +392,7 @@ quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_res
         status = QUORLE_ERROR;
     } catch (const ReadError&) {
         status = QUORLE_READ_ERROR;
-    } catch (const WriteFailed&) {
+    } catch (const WriteError&) {
         output.discard();
         status = QUORLE_WRITE_ERROR;
     } catch (const OutputFull&) {
@@ -411,7 +406,7 @@ quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_res
         // Every byte decoded before the failure is delivered first.
         try {
             output.flush();
-        } catch (const WriteFailed&) {
+        } catch (const WriteError&) {
             output.discard();
             status = QUORLE_WRITE_ERROR;
         } catch (const OutputFull&) {
@@ -559,13 +554,8 @@ size_t quorle_decode_bound(const void* src, size_t size) {
         return 0;
     }
     const auto* bytes = static_cast<const uint8_t*>(src);
-    size_t headerEnd = headerBytesToStage(bytes, 0);
-    for (size_t next = 0; headerEnd <= size; headerEnd = next) {
-        next = headerBytesToStage(bytes, headerEnd);
-        if (next == headerEnd) {
-            break;
-        }
-    }
+    // With every byte there is to stage, the answer is final.
+    const size_t headerEnd = headerBytesToStage(bytes, size);
     if (headerEnd > size) {
         return 0;
     }

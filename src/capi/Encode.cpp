@@ -17,11 +17,6 @@ using namespace quorle::detail;
 
 namespace {
 
-using quorle::detail::callGuarded;
-
-// Thrown by the buffer sink when the coded bytes do not fit.
-struct OutputFull {};
-
 // The caller's buffer as a sink; stops the encoding as soon as it is full.
 class BufferSink final : public ByteSink {
   public:
@@ -51,7 +46,7 @@ class WriteCallbackSink final : public ByteSink {
 
     void write(const uint8_t* bytes, size_t count) override {
         if (writeFn(context, bytes, count) != 0) {
-            throw quorle::detail::WriteFailed{};
+            throw WriteError{};
         }
         written += count;
     }
@@ -75,8 +70,8 @@ class CallbackTwoPassSource final : public TwoPassSource {
         size_t filled = 0;
         while (filled < buffer.size() && !passEnded) {
             const size_t room = buffer.size() - filled;
-            const size_t count = quorle::detail::checkedReadCount(
-                readFn(context, buffer.data() + filled, room), room);
+            const size_t count =
+                checkedReadCount(readFn(context, buffer.data() + filled, room), room);
             passEnded = count == 0;
             filled += count;
         }
@@ -130,12 +125,11 @@ size_t quorle_encode_bound(size_t size, int wide) {
     }
     const bool isWide = wide != 0;
     const uint64_t symbols = isWide ? size / 2 : size;
-    const uint64_t entries =
-        std::max<uint64_t>(1, std::min(symbols, quorle::detail::maxSymbolCount(isWide)));
+    const uint64_t entries = std::max<uint64_t>(1, std::min(symbols, maxSymbolCount(isWide)));
     const auto codeBits =
         static_cast<uint64_t>(std::bit_width(entries));  // ceil(log2(entries + 1))
     const uint64_t bodyBits = saturatingMultiply(saturatingAdd(symbols, 1), codeBits);
-    const uint64_t headerBits = quorle::detail::largestHeaderBytes(isWide, entries) * 8;
+    const uint64_t headerBits = largestHeaderBytes(isWide, entries) * 8;
     const uint64_t bits = saturatingAdd(bodyBits, headerBits);
     if (bits == UINT64_MAX) {
         return SIZE_MAX;  // a sum that overflowed, or one too close to it to matter

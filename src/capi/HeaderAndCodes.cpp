@@ -24,8 +24,6 @@ using namespace quorle::detail;
 
 namespace {
 
-using quorle::detail::callGuarded;
-
 // Code strings held at once while listing; a larger tree is listed in slices.
 constexpr int64_t SLICE_BUDGET = 32 * 1024 * 1024;
 
@@ -37,7 +35,7 @@ class ReadCallbackSource final : public ByteSource {
 
     size_t read(uint8_t* destination, size_t capacity) override {
         const size_t asked = std::min(capacity, READ_BLOCK);
-        return quorle::detail::checkedReadCount(readFn(context, destination, asked), asked);
+        return checkedReadCount(readFn(context, destination, asked), asked);
     }
     std::optional<int64_t> size() const override { return std::nullopt; }
 
@@ -56,8 +54,7 @@ std::span<const uint8_t> headerBytes(const void* src, size_t size) {
         return {};
     }
     const bool wide = bytes[0] & WIDE_SYMBOLS;
-    const uint64_t largest =
-        quorle::detail::largestHeaderBytes(wide, quorle::detail::maxSymbolCount(wide));
+    const uint64_t largest = largestHeaderBytes(wide, maxSymbolCount(wide));
     return {bytes, static_cast<size_t>(std::min<uint64_t>(size, largest))};
 }
 
@@ -79,7 +76,7 @@ ReadHeader readAndRebuild(std::unique_ptr<ByteSource> source) {
     }
 
     const CodedHeader& header = read.header;
-    const TreeShape shape = shapeOf(header, leafCount);
+    const TreeShape shape = shapeOf(header.leaves, leafCount);
     quorle_header& fields = read.fields;
     fields.flags = header.flags;
     fields.trailing_byte = header.trailingByte;
@@ -89,8 +86,7 @@ ReadHeader readAndRebuild(std::unique_ptr<ByteSource> source) {
     fields.leaf_count = static_cast<uint32_t>(shape.leafCount);
     fields.deepest_code = static_cast<uint32_t>(shape.deepestCode);
     fields.end_in_tree = shape.hasEndLeaf ? 1 : 0;
-    fields.header_bits =
-        quorle::detail::headerBits(header.flags, static_cast<uint64_t>(header.symbolCount));
+    fields.header_bits = headerBits(header.flags, static_cast<uint64_t>(header.symbolCount));
     return read;
 }
 
@@ -125,7 +121,7 @@ extern "C" {
 
 quorle_status quorle_read_header(const void* src, size_t size, quorle_header* header, int* error) {
     if ((src == nullptr && size > 0) || header == nullptr) {
-        return quorle::detail::invalidArguments(error);
+        return invalidArguments(error);
     }
     return callGuarded(error, [&] {
         *header = readAndRebuild(std::make_unique<MemorySource>(headerBytes(src, size))).fields;
@@ -136,7 +132,7 @@ quorle_status quorle_read_header(const void* src, size_t size, quorle_header* he
 quorle_status quorle_list_codes(const void* src, size_t size, quorle_header* header,
                                 quorle_code_fn code, void* context, int* error) {
     if ((src == nullptr && size > 0) || code == nullptr) {
-        return quorle::detail::invalidArguments(error);
+        return invalidArguments(error);
     }
     return callGuarded(error, [&] {
         return listCodes(std::make_unique<MemorySource>(headerBytes(src, size)), header, code,
@@ -148,7 +144,7 @@ quorle_status quorle_list_codes_callbacks(quorle_read_fn read, void* read_contex
                                           quorle_header* header, quorle_code_fn code, void* context,
                                           int* error) {
     if (read == nullptr || code == nullptr) {
-        return quorle::detail::invalidArguments(error);
+        return invalidArguments(error);
     }
     return callGuarded(error, [&] {
         return listCodes(std::make_unique<ReadCallbackSource>(read, read_context), header, code,

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "io/ByteSource.h"
@@ -43,8 +42,6 @@ class BitInputFile {
 
     // The next `n` bits (n at most 32), the first read being the most significant.
     uint32_t readBits(int32_t n);
-
-    ByteSource& source() { return *input; }
 
     // Block access. The bytes before `blockEnd()` are the input's; nothing may be
     // read past them.

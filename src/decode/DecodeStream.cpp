@@ -4,7 +4,6 @@
 #include <new>
 
 #include "decode/TreeWalk.h"
-#include "format/DecodeError.h"
 #include "tree/BuildTree.h"
 
 namespace quorle::detail {

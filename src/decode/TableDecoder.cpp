@@ -1,8 +1,8 @@
-// The body decoder's two loops. The fast loop runs only while at least eight
-// unread bytes lie in the input block and the output buffer has room for a
-// full round: it loads 64 bits at once, byte-swapped so that the next bit is
-// the most significant, and takes several table entries from them with no
-// bounds check between lookups. Everything else (the end-of-data code, a missing
+// The body decoder's two loops. The fast loop (FastLoop.h) runs only while at
+// least eight unread bytes lie in the input block and the output buffer has
+// room for a full round: it loads 64 bits at once, byte-swapped so that the
+// next bit is the most significant, and takes several table entries from them
+// with no bounds check between lookups. Everything else (the end-of-data code, a missing
 // node, codes longer than the tables, the last bytes of the input) goes one
 // code at a time through `decodeOne`, which takes bits from the block one by
 // one when fewer than eight bytes remain. That is what keeps the output exact
@@ -14,7 +14,6 @@
 #include "decode/TableDecoder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -115,6 +114,7 @@ class TableDecoder {
     uint8_t* out = nullptr;          // where the next output byte goes
     uint8_t* outLimit = nullptr;     // end of the output room
     std::unique_ptr<LaneSet> lanes;  // made for the first stretch decoded in lanes
+    double bytesPerBit = 0;          // the table's most output per bit, once lanes need it
     bool useLanes = true;            // false once the lanes could not be made, or do not join
     // Windows in a row in which no speculative lane joined the true path.
     int32_t unjoinedWindows = 0;
@@ -164,7 +164,9 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
         if (!lanes) {
             lanes = std::make_unique<LaneSet>();
         }
-        const double bytesPerBit = maxBytesPerBit(table);
+        if (bytesPerBit == 0) {
+            bytesPerBit = maxBytesPerBit(table);  // a scan of the first level, once
+        }
         const auto capacity = static_cast<size_t>(std::ceil(
                                   static_cast<double>(partBits + OVERRUN_BITS) * bytesPerBit)) +
                               laneSlackBytes();

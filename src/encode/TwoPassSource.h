@@ -15,7 +15,7 @@ class TwoPassSource {
     // The next block of the current pass: as many bytes as `buffer` holds,
     // fewer only at the end of the pass, none after it. The bytes are in
     // `buffer`, or wherever the source already keeps them, and stay valid
-    // until the next call. Throws ReadError (coded/ByteSource.h) when reading
+    // until the next call. Throws ReadError (io/ByteSource.h) when reading
     // fails.
     virtual std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) = 0;
 

@@ -1,5 +1,5 @@
 // The two ways a coded file can fail to decode. They travel as a plain integer
-// code, thrown where the fault is found and caught once, by the program.
+// code, thrown where the fault is found and caught once, at the C interface.
 #pragma once
 
 #include <cstdint>

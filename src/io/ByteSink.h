@@ -1,5 +1,5 @@
-// Where decoded bytes go. A sink that fails stays failed and ignores further
-// writes; the failure is reported once, at the end of the run.
+// Where decoded and coded bytes go. A sink that fails stays failed and
+// ignores further writes; the failure is reported once, at the end of the run.
 #pragma once
 
 #include <cstddef>

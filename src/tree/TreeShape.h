@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "decode/CodedHeader.h"
+#include "format/LeafList.h"
 
 namespace quorle::detail {
 
@@ -15,8 +15,7 @@ struct TreeShape {
     bool hasEndLeaf = false;  // whether the end-of-data leaf is among the leaves
 };
 
-// The leaves a tree rebuilt from `header` holds: the first `leafCount` entries
-// of its leaf list.
-TreeShape shapeOf(const CodedHeader& header, int32_t leafCount);
+// The leaves a tree rebuilt from `leaves` holds: its first `leafCount` entries.
+TreeShape shapeOf(const LeafList& leaves, int32_t leafCount);
 
 }  // namespace quorle::detail

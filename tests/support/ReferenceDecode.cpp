@@ -5,13 +5,11 @@
 #include <optional>
 
 #include "decode/BitInputFile.h"
-#include "decode/CodedHeader.h"
 #include "decode/DecodeStream.h"
 #include "decode/OutputBuffer.h"
 #include "format/DecodeError.h"
 #include "io/ByteSink.h"
 #include "io/ByteSource.h"
-#include "tree/BuildTree.h"
 
 namespace quorle::detail {
 
@@ -50,10 +48,7 @@ DecodeOutcome referenceDecode(const std::vector<uint8_t>& coded) {
         OutputBuffer output(sink);
         try {
             if (!input.isEmpty()) {
-                const CodedHeader header = readHeader(input);
-                int32_t index = 0;
-                const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
-                decodeByTreeWalk(input, root.get(), header, output);
+                decodeStream(input, output, BodyDecoder::TREE_WALK);
             }
         } catch (const DecodeError& error) {
             outcome.error = error.code;

@@ -20,4 +20,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const std::string& s
 // Runs `script` with /bin/sh -c.
 ProgramRun runShell(const std::string& script);
 
+// `text` between single quotes, for a shell script (paths of the tests'
+// own folders hold no quote).
+inline std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
 }  // namespace quorle::detail
