@@ -339,7 +339,8 @@ struct quorle_decoder {
     DecodeTable table;                   // kept too, for its storage
     std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
-    unsigned threads = 1;  // decoding threads, the caller's included
+    unsigned threads = 1;   // decoding threads, the caller's included
+    ChunkSlots chunkSlots;  // kept, like the table, for their memory
 };
 
 // A whole buffer on several threads, as far as plain codes go; decodeBody()
@@ -367,7 +368,7 @@ void quorle_decoder::decodeBodyInParallel() {
         layout.chunkBits = chunkBytes * 8;
     }
     const uint64_t at = decodeInChunks(table, static_cast<const uint8_t*>(whole->src), whole->size,
-                                       bodyBit, threads, layout, output);
+                                       bodyBit, threads, layout, output, chunkSlots);
     input.restart();
     source().seekWhole(static_cast<size_t>(at / 8));
     input.fetch();

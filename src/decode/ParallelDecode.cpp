@@ -28,21 +28,10 @@ constexpr uint64_t OVERRUN_BITS = 128;
 // Output room the true path asks for at a time.
 constexpr size_t TRUE_PATH_ROOM = 4096;
 
-struct Slot {
-    std::unique_ptr<uint8_t[]> buffer;
-    size_t capacity = 0;
-    ChainRecord record;
-    size_t chunk = 0;  // the chunk it holds, once ready
-    bool ready = false;
-    uint64_t start = 0;
-    uint64_t stop = 0;    // where the first entry not taken begins
-    size_t produced = 0;  // bytes of `buffer` written
-};
-
 class ChunkRun {
   public:
     ChunkRun(const DecodeTable& table, const uint8_t* data, size_t end, uint64_t startBit,
-             const ChunkLayout& layout, size_t slotCount)
+             const ChunkLayout& layout, ChunkSlots& slots)
         : table(table),
           data(data),
           end(end),
@@ -51,11 +40,12 @@ class ChunkRun {
           divisor(layout.lengthDivisor > 0 ? layout.lengthDivisor
                                            : static_cast<uint32_t>(table.lengthDivisor())),
           bytesPerBit(maxBytesPerBit(table)),
-          slots(slotCount) {
+          slots(slots) {
         const uint64_t bodyBits = end * 8 - std::min<uint64_t>(startBit, end * 8);
         chunkCount = static_cast<size_t>(std::max<uint64_t>(1, bodyBits / chunkBits));
-        for (Slot& slot : slots) {
+        for (ChunkSlot& slot : slots) {
             slot.record.markCapacity = std::max<size_t>(layout.markCount, 1);
+            slot.ready = false;  // a run that stopped early may have left it so
         }
         truePos = startBit;
     }
@@ -87,7 +77,7 @@ class ChunkRun {
 
     uint64_t run(OutputBuffer& output) {
         for (size_t k = 0; k < chunkCount; ++k) {
-            Slot& slot = slots[k % slots.size()];
+            ChunkSlot& slot = slots[k % slots.size()];
             for (std::unique_lock lock(mutex); !(slot.ready && slot.chunk == k);) {
                 if (mayTake()) {
                     const size_t chunk = nextChunk++;
@@ -142,7 +132,7 @@ class ChunkRun {
     // Decodes a chunk into its slot. A slot whose memory cannot be had holds
     // nothing: the true path then decodes that chunk alone.
     void decode(size_t chunk) {
-        Slot& slot = slots[chunk % slots.size()];
+        ChunkSlot& slot = slots[chunk % slots.size()];
         slot.start = chunkStart(chunk);
         slot.stop = slot.start;
         slot.produced = 0;
@@ -177,7 +167,7 @@ class ChunkRun {
 
     // Joins the true path to the chunk in `slot`; false when the run ends
     // here, the true path standing where the sequential decoder goes on.
-    bool anchor(const Slot& slot, OutputBuffer& output) {
+    bool anchor(const ChunkSlot& slot, OutputBuffer& output) {
         if (!advanceTo(slot.start, output)) {
             return false;
         }
@@ -245,7 +235,7 @@ class ChunkRun {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Slot> slots;
+    ChunkSlots& slots;
     size_t nextChunk = 0;  // the next chunk to decode
     size_t anchored = 0;   // chunks anchored, and their slots free
     bool stopping = false;
@@ -269,12 +259,13 @@ const ChunkLayout* testChunkLayout() {
 
 uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                         uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output) {
+                        OutputBuffer& output, ChunkSlots& slots) {
     threads = std::max(threads, 1u);
     const size_t slotCount = layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2;
     std::unique_ptr<ChunkRun> run;
     try {
-        run = std::make_unique<ChunkRun>(table, data, end, startBit, layout, slotCount);
+        slots.resize(slotCount);
+        run = std::make_unique<ChunkRun>(table, data, end, startBit, layout, slots);
     } catch (const std::bad_alloc&) {
         return startBit;  // all of it sequential
     }

@@ -16,7 +16,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "decode/ChunkDecoder.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
 
@@ -33,6 +36,21 @@ struct ChunkLayout {
     uint32_t lengthDivisor = 0;
 };
 
+// A chunk's place: its output buffer and what its decoding found. Slots
+// are kept by the caller from one run to the next, so that a decoder going
+// through window after window, or file after file, touches no fresh pages.
+struct ChunkSlot {
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t capacity = 0;
+    ChainRecord record;
+    size_t chunk = 0;  // the chunk it holds, once ready
+    bool ready = false;
+    uint64_t start = 0;
+    uint64_t stop = 0;    // where the first entry not taken begins
+    size_t produced = 0;  // bytes of `buffer` written
+};
+using ChunkSlots = std::vector<ChunkSlot>;
+
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the
 // true output to `output`. Returns the bit, a true code boundary, where the
@@ -41,7 +59,7 @@ struct ChunkLayout {
 // Exceptions from `output` (a full or failed sink) stop the workers and pass.
 uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                         uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output);
+                        OutputBuffer& output, ChunkSlots& slots);
 
 #ifdef QUORLE_TEST_HOOKS
 // Tests: the layout whole-buffer decoding on several threads uses for a body
