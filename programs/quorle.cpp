@@ -14,6 +14,7 @@
 
 #include "Clock.h"
 #include "CodedInput.h"
+#include "DecodingThreads.h"
 #include "FileSink.h"
 #include "Messages.h"
 #include "SameFile.h"
@@ -93,6 +94,7 @@ static int run(int argc, char** argv) {
     if (!sink) {
         return 1;
     }
+    quorle_decoder_set_threads(decoder.get(), decodingThreads());
 
     // The library writes in large blocks, and stops at the first failed write:
     // the rest could only be lost, and the sink keeps the failure for the report.

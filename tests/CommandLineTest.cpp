@@ -172,3 +172,43 @@ TEST(CommandLine, ShippedSampleDecodesToItsText) {
     EXPECT_EQ(readFileBytes(dir.path("out")),
               readFileBytes(std::string(QUORLE_SOURCE_DIR) + "/samples/sample.txt"));
 }
+
+// A file long enough to be decoded on threads gives the same bytes, report
+// and errors on any number of them: QUORLE_THREADS chooses it, and a value
+// that is not a count is ignored.
+TEST(CommandLine, SameRunOnAnyNumberOfThreads) {
+    TempDir dir;
+    Bytes original(3 << 20);
+    uint32_t state = 7;
+    for (uint8_t& byte : original) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<uint8_t>('a' + (state >> 16) % 7 * (state >> 27));  // skewed letters
+    }
+    const std::string coded = dir.path("in.coded");
+    ASSERT_EQ(runProgram({QUORLE_ENCODE_BINARY, dir.write("original", original), coded}).exitStatus,
+              0);
+    Bytes cut = readFileBytes(coded);
+    cut.resize(cut.size() * 2 / 3);
+    const std::string cutPath = dir.write("cut.coded", cut);
+    for (const std::string& input : {coded, cutPath}) {
+        const std::string out = dir.path("out");
+        auto runOn = [&](const std::string& threads) {
+            ProgramRun run = runShell("QUORLE_THREADS=" + threads + " " + quoted(QUORLE_BINARY) +
+                                      " " + quoted(input) + " " + quoted(out));
+            run.out = std::regex_replace(run.out, std::regex("[0-9.e+]+ seconds\\.\n.*\n"), "");
+            return std::pair{run, readFileBytes(out)};
+        };
+        const auto [alone, aloneOutput] = runOn("1");
+        EXPECT_EQ(alone.exitStatus, input == coded ? 0 : 1);
+        if (input == coded) {
+            EXPECT_EQ(aloneOutput, original);
+        }
+        for (const std::string threads : {"2", "4", "64", "none", ""}) {
+            const auto [run, output] = runOn(threads);
+            EXPECT_EQ(run.exitStatus, alone.exitStatus) << threads;
+            EXPECT_EQ(run.out, alone.out) << threads;
+            EXPECT_EQ(run.err, alone.err) << threads;
+            EXPECT_EQ(output, aloneOutput) << threads;
+        }
+    }
+}

@@ -274,13 +274,16 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
     EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "reused decoder";
 #ifdef QUORLE_TEST_HOOKS
     {
-        // On three threads, in chunks of a few dozen bytes.
+        // On three threads, in chunks of a few dozen bytes; a stream in
+        // windows of a few hundred.
         ChunkLayout layout;
         layout.chunkBits = 389;
         layout.markCount = 16;
+        layout.windowBytes = 300;
         setTestChunkLayout(&layout);
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 3), 0);
         EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "three threads";
+        EXPECT_EQ(callbacks(decoder.get(), coded, 100), expected) << "three threads, reads of 100";
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 1), 0);
         setTestChunkLayout(nullptr);
     }

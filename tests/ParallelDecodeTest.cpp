@@ -1,5 +1,5 @@
-// Whole-buffer decoding on several threads against the tree walk: random
-// trees and bodies (cut, damaged, with bytes after the end code), flat 8-bit
+// Decoding on several threads, of a whole buffer and of a stream, against
+// the tree walk: random trees and bodies (cut, damaged, with bytes after the end code), flat 8-bit
 // codes whose chunks start inside a code, and a short end code that
 // speculative chunks keep meeting. Chunks and slots are small here, so that
 // short bodies cross many chunks and slots are reused many times. Every
@@ -30,20 +30,54 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout) {
+struct Reads {
+    const Bytes* coded;
+    size_t chunk;  // bytes a read gives at most
+    size_t at = 0;
+    Bytes output;
+};
+
+ptrdiff_t readSome(void* context, void* into, size_t capacity) {
+    auto* reads = static_cast<Reads*>(context);
+    const size_t count = std::min({capacity, reads->chunk, reads->coded->size() - reads->at});
+    std::copy_n(reads->coded->begin() + static_cast<ptrdiff_t>(reads->at), count,
+                static_cast<uint8_t*>(into));
+    reads->at += count;
+    return static_cast<ptrdiff_t>(count);
+}
+
+int writeAll(void* context, const void* bytes, size_t count) {
+    auto* reads = static_cast<Reads*>(context);
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    reads->output.insert(reads->output.end(), from, from + count);
+    return 0;
+}
+
+// A whole buffer, or, with `readBytes`, reads of that many bytes at most
+// through the read function (a stream, decoded a window at a time).
+DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
+                        size_t readBytes = 0) {
     setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
-    Bytes output(quorle_decode_bound(coded.data(), coded.size()));
+    Reads reads{&coded, readBytes, 0, {}};
     quorle_result result{};
-    const quorle_status status = quorle_decoder_decode(decoder, output.data(), output.size(),
-                                                       coded.data(), coded.size(), &result);
+    quorle_status status = QUORLE_OK;
+    if (readBytes > 0) {
+        status =
+            quorle_decoder_decode_callbacks(decoder, readSome, &reads, writeAll, &reads, &result);
+    } else {
+        reads.output.resize(quorle_decode_bound(coded.data(), coded.size()));
+        status = quorle_decoder_decode(decoder, reads.output.data(), reads.output.size(),
+                                       coded.data(), coded.size(), &result);
+        reads.output.resize(std::min(reads.output.size(), result.written));
+    }
     quorle_decoder_free(decoder);
     setTestChunkLayout(nullptr);
     EXPECT_TRUE(status == QUORLE_OK || status == QUORLE_ERROR) << "status " << status;
     EXPECT_EQ(status == QUORLE_OK, result.error == QUORLE_ERROR_NONE);
-    output.resize(std::min(output.size(), result.written));
-    return {std::move(output), result.error, result.consumed};
+    EXPECT_EQ(result.written, reads.output.size());
+    return {std::move(reads.output), result.error, result.consumed};
 }
 
 // Every thread count and a few layouts, against the walk.
@@ -60,6 +94,18 @@ void expectSameOnThreads(const Bytes& coded, uint32_t divisor = 0) {
                 ASSERT_EQ(onThreads(coded, threads, layout), expected)
                     << threads << " threads, chunks of " << chunkBits << " bits, " << slots
                     << " slots";
+            }
+            // A stream, read a little at a time into windows a few chunks long,
+            // or a window shorter than a chunk.
+            for (const size_t window : {size_t{40}, size_t{300}, size_t{2000}}) {
+                ChunkLayout layout;
+                layout.chunkBits = chunkBits;
+                layout.markCount = 16;
+                layout.lengthDivisor = divisor;
+                layout.windowBytes = window;
+                ASSERT_EQ(onThreads(coded, threads, layout, 777), expected)
+                    << threads << " threads, chunks of " << chunkBits << " bits, windows of "
+                    << window << " bytes";
             }
         }
     }
@@ -132,6 +178,37 @@ TEST(ParallelDecode, ShortEndCodeMetBySpeculativeChunks) {
     Bytes damaged = coded;
     damaged[damaged.size() / 2] ^= 0x5a;
     expectSameOnThreads(damaged);
+}
+
+// Codes longer than both tables, the end code among them: chunks and the
+// true path walk them on the flat nodes, narrow and wide symbols alike.
+TEST(ParallelDecode, CodesLongerThanBothTables) {
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        CodedLayout layout;
+        layout.flags = wide ? WIDE_SYMBOLS : 0;
+        // Leaf k on k + 1 bits, the last two on 29.
+        for (int32_t k = 0; k < 30; ++k) {
+            const int32_t symbol = k == 25 ? END_SYMBOL : (wide ? 300 + k : k);
+            layout.leaves.push_back({symbol, std::min(k + 1, 29)});
+        }
+        Random random(30);
+        std::vector<int32_t> symbols(3000);
+        for (int32_t& symbol : symbols) {
+            int32_t k = 0;
+            do {
+                k = static_cast<int32_t>(chance(random, 0.5) ? uniform(random, 22, 29)
+                                                             : uniform(random, 0, 5));
+            } while (k == 25);
+            symbol = wide ? 300 + k : k;
+        }
+        const Bytes coded = codedFile(layout, symbols);
+        ASSERT_EQ(referenceDecode(coded).error, QUORLE_ERROR_NONE);
+        expectSameOnThreads(coded);
+        Bytes damaged = coded;
+        damaged[damaged.size() / 3] ^= 0x81;
+        expectSameOnThreads(Bytes(damaged.begin(), damaged.end() - 40));
+    }
 }
 
 TEST(ParallelDecode, ThreadCountsOutOfRange) {

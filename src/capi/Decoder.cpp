@@ -26,10 +26,12 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "capi/CallGuard.h"
 #include "decode/BitInputFile.h"
+#include "decode/BitLoad.h"
 #include "decode/CodedHeader.h"
 #include "decode/DecodeStream.h"
 #include "decode/DecodeTable.h"
@@ -89,7 +91,18 @@ class DecoderSource final : public ByteSource {
         readFunction = function;
         readContext = context;
     }
-    void detach() { mode = Mode::DETACHED; }
+    void detach() {
+        mode = Mode::DETACHED;
+        givenBack = {};
+    }
+    bool readsCallback() const { return mode == Mode::CALLBACK; }
+    // Bytes read from the function and not used: they are handed out again,
+    // before anything more is read, as if they had never been taken. They
+    // must stay where they are until then.
+    void giveBack(std::span<const uint8_t> bytes) {
+        givenBack = bytes;
+        taken -= bytes.size();
+    }
 
     // The caller's whole input, when decoding a whole buffer; else null.
     quorle_in_buffer* wholeBuffer() const {
@@ -108,8 +121,14 @@ class DecoderSource final : public ByteSource {
     enum class Mode { DETACHED, BUFFER, CALLBACK };
 
     size_t readCallback(uint8_t* destination, size_t capacity) {
-        const size_t count =
-            checkedReadCount(readFunction(readContext, destination, capacity), capacity);
+        size_t count = 0;
+        if (givenBack.size() > 0) {
+            count = std::min(capacity, givenBack.size());
+            std::memcpy(destination, givenBack.data(), count);
+            givenBack = givenBack.subspan(count);
+        } else {
+            count = checkedReadCount(readFunction(readContext, destination, capacity), capacity);
+        }
         taken += count;
         return count;
     }
@@ -120,6 +139,7 @@ class DecoderSource final : public ByteSource {
     const bool* holdInput = nullptr;  // while true, no more input is taken
     quorle_read_fn readFunction = nullptr;
     void* readContext = nullptr;
+    std::span<const uint8_t> givenBack;
 };
 
 // Where the decoder's OutputBuffer puts its bytes.
@@ -302,9 +322,26 @@ struct quorle_decoder {
                      LaneLayout{});
     }
 
-    void decodeBodyInParallel();
+    // The body on several threads, as far as they take it, the input put
+    // where they stopped: a whole buffer, or a read function's input.
+    void decodeBodyInParallel() {
+        if (threads <= 1 || walkWithoutTables) {
+            return;
+        }
+        if (quorle_in_buffer* whole = source().wholeBuffer()) {
+            decodeBufferInParallel(*whole);
+        } else if (source().readsCallback()) {
+            decodeWindowsInParallel();
+        }
+    }
+    void decodeBufferInParallel(quorle_in_buffer& whole);
+    void decodeWindowsInParallel();
+    std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
+    size_t windowBytes() const;
+    bool makeWindow(size_t capacity);
     // Smaller bodies are decoded on the calling thread alone.
     static constexpr uint64_t PARALLEL_BODY_BYTES = 256 * 1024;
+    static constexpr size_t WINDOW_BYTES = 16 * 1024 * 1024;
     static constexpr unsigned MAX_THREADS = 64;
 
     // Input bytes taken up to the byte that holds the last bit read.
@@ -339,40 +376,107 @@ struct quorle_decoder {
     DecodeTable table;                   // kept too, for its storage
     std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
-    unsigned threads = 1;   // decoding threads, the caller's included
-    ChunkSlots chunkSlots;  // kept, like the table, for their memory
+    unsigned threads = 1;               // decoding threads, the caller's included
+    ChunkSlots chunkSlots;              // kept, like the table, for their memory
+    std::unique_ptr<uint8_t[]> window;  // input read ahead for the threads
+    size_t windowCapacity = 0;
 };
+
+// The layout of chunks for `bodyBytes` of body on the decoder's threads;
+// nothing when so short a body is better decoded on the calling thread.
+std::optional<ChunkLayout> quorle_decoder::chunkLayout(uint64_t bodyBytes) const {
+#ifdef QUORLE_TEST_HOOKS
+    if (testChunkLayout() != nullptr) {
+        return *testChunkLayout();
+    }
+#endif
+    if (bodyBytes < PARALLEL_BODY_BYTES) {
+        return std::nullopt;
+    }
+    // Chunks of 64 KiB to 1 MiB, a few for every thread.
+    ChunkLayout layout;
+    layout.chunkBits = std::clamp<uint64_t>(bodyBytes / (4 * threads), 64 * 1024, 1024 * 1024) * 8;
+    return layout;
+}
 
 // A whole buffer on several threads, as far as plain codes go; decodeBody()
 // then finishes from where that stopped, with the input put there.
-void quorle_decoder::decodeBodyInParallel() {
-    quorle_in_buffer* whole = source().wholeBuffer();
-    if (threads <= 1 || walkWithoutTables || whole == nullptr) {
+void quorle_decoder::decodeBufferInParallel(quorle_in_buffer& whole) {
+    const uint64_t bodyBit = (source().taken - input.blockEnd()) * 8 + input.bitCursor();
+    const std::optional<ChunkLayout> layout = chunkLayout(whole.size - bodyBit / 8);
+    if (!layout) {
         return;
     }
-    const uint64_t bodyBit = (source().taken - input.blockEnd()) * 8 + input.bitCursor();
-    const uint64_t bodyBytes = whole->size - bodyBit / 8;
-    ChunkLayout layout;
-#ifdef QUORLE_TEST_HOOKS
-    if (testChunkLayout() != nullptr) {
-        layout = *testChunkLayout();
-    } else
-#endif
-    {
-        if (bodyBytes < PARALLEL_BODY_BYTES) {
-            return;
-        }
-        // Chunks of 64 KiB to 1 MiB, a few for every thread.
-        const uint64_t chunkBytes =
-            std::clamp<uint64_t>(bodyBytes / (2 * threads), 64 * 1024, 1024 * 1024);
-        layout.chunkBits = chunkBytes * 8;
-    }
-    const uint64_t at = decodeInChunks(table, static_cast<const uint8_t*>(whole->src), whole->size,
-                                       bodyBit, threads, layout, output, chunkSlots);
+    const uint64_t at = decodeInChunks(table, static_cast<const uint8_t*>(whole.src), whole.size,
+                                       bodyBit, threads, *layout, output, chunkSlots);
     input.restart();
     source().seekWhole(static_cast<size_t>(at / 8));
     input.fetch();
     input.seekBits(at % 8);
+}
+
+// A body read through a function, on several threads, a window of input at
+// a time, as far as plain codes go. What a window's chunks leave at its end
+// (less than a load and a code) starts the next one. The bytes read and not
+// decoded go back to the source, for decodeBody() to finish from there.
+void quorle_decoder::decodeWindowsInParallel() {
+    // The window starts with what the block holds of the body.
+    const size_t from = static_cast<size_t>(input.bitCursor() / 8);
+    size_t filled = input.blockEnd() - from;
+    const size_t capacity = std::max(windowBytes(), filled + 2 * LOAD_BYTES);
+    if (!makeWindow(capacity)) {
+        return;
+    }
+    uint8_t* const data = window.get();
+    std::memcpy(data, input.blockData() + from, filled);
+    uint64_t at = input.bitCursor() % 8;
+    for (bool ended = false; !ended;) {
+        while (filled < capacity && !ended) {
+            const size_t count = source().read(data + filled, capacity - filled);
+            filled += count;
+            ended = count == 0;
+        }
+        const std::optional<ChunkLayout> layout = chunkLayout(filled - at / 8);
+        if (!layout) {
+            break;
+        }
+        at = decodeInChunks(table, data, filled, at, threads, *layout, output, chunkSlots);
+        const size_t used = static_cast<size_t>(at / 8);
+        if (used + LOAD_BYTES <= filled || used == 0) {
+            break;  // stopped at a code the chunks do not take, or one longer than the window
+        }
+        std::memmove(data, data + used, filled - used);
+        filled -= used;
+        at %= 8;
+    }
+    source().giveBack({data + at / 8, filled - static_cast<size_t>(at / 8)});
+    input.restart();
+    input.fetch();
+    input.seekBits(at % 8);
+}
+
+// The input read ahead at a time: a few chunks for every thread.
+size_t quorle_decoder::windowBytes() const {
+#ifdef QUORLE_TEST_HOOKS
+    if (testChunkLayout() != nullptr && testChunkLayout()->windowBytes > 0) {
+        return testChunkLayout()->windowBytes;
+    }
+#endif
+    return WINDOW_BYTES;
+}
+
+bool quorle_decoder::makeWindow(size_t capacity) {
+    if (windowCapacity < capacity) {
+        try {
+            window.reset();
+            windowCapacity = 0;
+            window.reset(new uint8_t[capacity]);
+            windowCapacity = capacity;
+        } catch (const std::bad_alloc&) {
+            return false;  // decoded on the calling thread alone
+        }
+    }
+    return true;
 }
 
 // Header, tables and body in one go, with the source and the sink attached: the

@@ -28,6 +28,8 @@ class ChainKernel {
     ChainKernel(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                 uint64_t target, ChainRecord* record)
         : entries(table.entries()),
+          nodes(table.nodes()),
+          wide(table.wideSymbols()),
           data(data),
           end(end),
           chain(chain),
@@ -82,15 +84,49 @@ class ChainKernel {
                 chain.bit += used + entry.length;
                 return Step::TAKEN;
             case EntryKind::END:
-                if (record != nullptr && record->ends.size() < MAX_ENDS) {
-                    record->ends.push_back({chain.bit, offset(chain.out)});
-                    chain.bit += used + entry.length;
-                    return Step::TAKEN;
-                }
-                return stop(ChainStop::UNUSUAL);
+                return passEnd(chain.bit + used + entry.length);
+            case EntryKind::NODE:
+                return walk(entry.value, chain.bit + used + entry.length);
             default:
                 return stop(ChainStop::UNUSUAL);
         }
+    }
+
+    // An end-of-data code ending before bit `after`: a speculative chain
+    // notes it and goes on, the true path stops at it.
+    Step passEnd(uint64_t after) {
+        if (record != nullptr && record->ends.size() < MAX_ENDS) {
+            record->ends.push_back({chain.bit, offset(chain.out)});
+            chain.bit = after;
+            return Step::TAKEN;
+        }
+        return stop(ChainStop::UNUSUAL);
+    }
+
+    // The rest of a code longer than both tables, bit by bit from `node` at
+    // bit `at`, on the flat nodes: rare, but a body may have many such codes,
+    // and the chain should not stop at each.
+    Step walk(uint32_t node, uint64_t at) {
+        for (; at / 8 < end; ++at) {
+            const NodeLink link = nodes[node].child[(data[at / 8] >> (7 - at % 8)) & 1];
+            switch (link.kind()) {
+                case LinkKind::BRANCH:
+                    node = link.value();
+                    continue;
+                case LinkKind::LEAF:
+                    *chain.out++ = static_cast<uint8_t>(link.value());
+                    if (wide) {
+                        *chain.out++ = static_cast<uint8_t>(link.value() >> 8);
+                    }
+                    chain.bit = at + 1;
+                    return Step::TAKEN;
+                case LinkKind::END:
+                    return passEnd(at + 1);
+                case LinkKind::MISSING:
+                    return stop(ChainStop::UNUSUAL);
+            }
+        }
+        return stop(ChainStop::EDGE);
     }
     Step stop(ChainStop reason) {
         why = reason;
@@ -114,6 +150,8 @@ class ChainKernel {
     }
 
     const DecodeEntry* entries;
+    const FlatNode* nodes;
+    bool wide;  // whether a leaf gives two bytes
     const uint8_t* data;
     size_t end;
     Chain& chain;

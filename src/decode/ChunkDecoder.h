@@ -7,10 +7,10 @@
 // passes, so that the true path can join it at a boundary both share.
 //
 // A chain never decides anything: it stops, standing at the first entry it
-// did not take, at anything but plain codes (a missing node, a code longer
-// than both tables, and, on the true path, the end-of-data code), near the
-// end of the input, or when its output room runs short. What to do there is
-// the sequential decoder's business.
+// did not take, at a missing node, on the true path at the end-of-data code,
+// near the end of the input, or when its output room runs short. What to do
+// there is the sequential decoder's business. A code longer than both tables
+// it walks bit by bit on the flat nodes.
 #pragma once
 
 #include <cstddef>

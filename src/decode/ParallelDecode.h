@@ -6,11 +6,10 @@
 // checkpoints; from there the chunk's output is the true output. A chunk that
 // shares no boundary with the true path is decoded again on the true path.
 //
-// This only goes as far as plain codes go: at the first end-of-data code, a
-// missing node, a code longer than both tables or the last bytes of the
-// input on the true path, it stops and says where, for the sequential decoder
-// to finish the body from there. Every byte before that point has then been
-// written, the same bytes the sequential decoder would have written; chunks
+// This only goes as far as valid codes go: at the first end-of-data code, a
+// missing node or the last bytes of the input on the true path, it stops and
+// says where, for the sequential decoder to finish the body from there. Every byte before that
+// point has then been written, the same bytes the sequential decoder would have written; chunks
 // past it are dropped.
 #pragma once
 
@@ -34,6 +33,9 @@ struct ChunkLayout {
     // congruent to the body's first one modulo it, so on a code boundary when
     // the code is flat. 0: the table's own (DecodeTable::lengthDivisor).
     uint32_t lengthDivisor = 0;
+    // Input read ahead at a time when the body comes from a stream; 0: the
+    // decoder's own.
+    size_t windowBytes = 0;
 };
 
 // A chunk's place: its output buffer and what its decoding found. Slots
