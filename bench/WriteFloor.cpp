@@ -72,12 +72,9 @@ int main(int argc, char** argv) {
         return fail(path);
     }
     enlargeIfPipe(fd);
-    // Bytes that are not all zero, so that no layer below can pass the buffer
-    // over as a hole.
-    std::vector<char> buffer(BUFFER_BYTES);
-    for (size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = static_cast<char>('a' + i % 26);
-    }
+    // Bytes that are not zero, so that no layer below can pass the buffer over
+    // as a hole; filled by one memset, so that the floor's start stays cheap.
+    const std::vector<char> buffer(BUFFER_BYTES, 'q');
     for (unsigned long long left = total; left > 0;) {
         const size_t count = left < BUFFER_BYTES ? static_cast<size_t>(left) : BUFFER_BYTES;
         if (!writeAll(fd, buffer.data(), count)) {
