@@ -143,5 +143,6 @@ done
 for file in "$@"; do
     original=$file coded=$work/real.coded zst=$work/real.zst
     "$bin/quorle-encode" "$file" "$coded" >/dev/null
-    measure "$(basename "$file")"
+    name=$(basename "$file")
+    measure "${name%%.*}"
 done
