@@ -131,7 +131,7 @@ measure() {
 }
 
 printf '# file: new file in %s (%s); shm: new file in %s (%s); pipe: into cat >/dev/null\n' \
-    "$work" "$(stat -f -c %T "$work")" "$shm" "$(stat -f -c %T "$shm")"
+    "$work" "$(df --output=fstype "$work" | tail -1)" "$shm" "$(df --output=fstype "$shm" | tail -1)"
 printf '# median wall ms of %d rounds; Tn/zs, Tn/fl: median of the rounds'"'"' quorle on n threads over zstd, over the floor\n' "$rounds"
 printf '%-10s %-4s %6s %7s %7s %7s %7s %7s  %5s %5s  %5s %5s  %5s %5s\n' \
     input to MiB T1 T2 T4 zstd floor T1/zs T1/fl T2/zs T2/fl T4/zs T4/fl
