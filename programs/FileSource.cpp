@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "PipeSize.h"
+
 namespace quorle::cli {
 
 std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
@@ -13,6 +15,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
     if (fd < 0) {
         return nullptr;
     }
+    enlargePipe(fd);
     return std::make_unique<FileSource>(fd);
 }
 
