@@ -17,36 +17,51 @@ namespace {
 
 constexpr size_t INPUT_BYTES = 32 * 1024 * 1024;
 
-void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded, unsigned threads) {
+void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded, size_t bytes,
+                     unsigned threads) {
     quorle_decoder* decoder = quorle_decoder_create();
     quorle_decoder_set_threads(decoder, threads);
-    std::vector<uint8_t> output(INPUT_BYTES + 1, 1);
+    std::vector<uint8_t> output(bytes + 1, 1);
     for (auto _ : state) {
         quorle_result result{};
         const quorle_status status = quorle_decoder_decode(decoder, output.data(), output.size(),
                                                            coded.data(), coded.size(), &result);
-        if (status != QUORLE_OK || result.written != INPUT_BYTES) {
+        if (status != QUORLE_OK || result.written != bytes) {
             state.SkipWithError("decoded size differs from the original");
             break;
         }
         benchmark::DoNotOptimize(output.data());
     }
     quorle_decoder_free(decoder);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(INPUT_BYTES));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void registerOne(const std::string& name, const std::string& shape, size_t bytes,
+                 unsigned threads) {
+    auto coded =
+        std::make_shared<std::vector<uint8_t>>(huffmanCoded(makeOriginal(shape, bytes), false));
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [coded, bytes, threads](benchmark::State& state) {
+                                     decodeOnThreads(state, *coded, bytes, threads);
+                                 })
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
 }
 
 void registerAll() {
     for (const std::string& shape : inputShapes()) {
-        auto coded = std::make_shared<std::vector<uint8_t>>(
-            huffmanCoded(makeOriginal(shape, INPUT_BYTES), false));
         for (const unsigned threads : {1u, 2u, 4u, 8u}) {
-            benchmark::RegisterBenchmark(
-                ("whole_buffer/" + shape + "/threads:" + std::to_string(threads)).c_str(),
-                [coded, threads](benchmark::State& state) {
-                    decodeOnThreads(state, *coded, threads);
-                })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            registerOne("whole_buffer/" + shape + "/threads:" + std::to_string(threads), shape,
+                        INPUT_BYTES, threads);
+        }
+    }
+    // Where threads start to pay: text of a few hundred KiB (coded to a
+    // little over half), on one thread and on four.
+    for (const size_t kib : {384u, 512u, 768u, 1024u, 2048u}) {
+        for (const unsigned threads : {1u, 4u}) {
+            registerOne(
+                "small_text/KiB:" + std::to_string(kib) + "/threads:" + std::to_string(threads),
+                "text", kib * 1024, threads);
         }
     }
 }
