@@ -115,8 +115,8 @@ class LaneKernel {
             for (; safe > 0; --safe, ++rounds) {
                 if (rounds % CHECKPOINT_ROUNDS == 0) {
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        Lane& lane = *states[k].lane;
                         if (states[k].speculative) {
+                            Lane& lane = *states[k].lane;
                             lane.checkpoints.push_back(
                                 {at[k], static_cast<size_t>(next[k] - lane.output.get())});
                         }

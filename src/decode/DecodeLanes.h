@@ -2,19 +2,19 @@
 // code starts where the previous one ends, so one decoder is one chain of
 // dependent lookups; several lanes are several chains, which the processor
 // overlaps. In the sequential decoder only the first lane starts on a known
-// code boundary; in a chunk decoded on a worker thread none does. A lane that
-// starts at an arbitrary bit is speculative: its output is worth
-// something only from a boundary that the true path, coming from the lane
-// before, also reaches. Codes resynchronise quickly, so such a boundary is
-// usually found within a few codes of the lane's start; a lane therefore
-// marks where its first entries begin and what it had output by then, and
-// now and then one entry further on.
+// code boundary; in a chunk decoded on a worker thread none does. A lane
+// started at an arbitrary bit is speculative: its output is worth something
+// only from a boundary that the true path, coming from the lane before, also
+// reaches. Codes resynchronise quickly, so such a boundary is usually found
+// within a few codes of the lane's start; a lane therefore marks where its
+// first entries begin and what it had output by then, and now and then one
+// entry further on.
 //
 // A lane never decides anything: it stops, leaving the rest to the true path,
 // at a missing node, at the end of its part or of the block, and, for a lane
-// on a true boundary, at the end-of-data code. A speculative lane cannot know whether
-// an end-of-data code it meets is real (a lane started inside a code often
-// reads one), so it notes the code and decodes on past it.
+// on a true boundary, at the end-of-data code. A speculative lane cannot know
+// whether an end-of-data code it meets is real (a lane started inside a code
+// often reads one), so it notes the code and decodes on past it.
 #pragma once
 
 #include <array>
@@ -59,17 +59,19 @@ inline constexpr size_t LANE_COUNT = 4;
 using LaneSet = std::array<Lane, LANE_COUNT>;
 
 // Runs the lanes over the input block, `end` bytes at `data`, each from its
-// start towards its target; the speculative ones mark their first entries. Reads no byte at or past
-// `end`; every start must lie at least LOAD_BYTES before it. A lane's output needs room for its
-// part (at most `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()` more; a lane short of
-// room stops early. ROOT_BITS is the table's rootBits(), one of DecodeTable::ROOT_WIDTHS.
+// start towards its target; the speculative ones mark their first entries.
+// Reads no byte at or past `end`; every start must lie at least LOAD_BYTES
+// before it. A lane's output needs room for its part (at most
+// `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()` more; a lane
+// short of room stops early. ROOT_BITS is the table's rootBits(), one of
+// DecodeTable::ROOT_WIDTHS.
 template <int32_t ROOT_BITS>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes);
 
 // Where a path meets a lane: the first of the lane's marks, or else of its
-// checkpoints, that the path stands on as it decodes on. Marks lie close
-// together, so a path one entry past a mark rarely meets it; checkpoints lie
-// far apart, so a path that resynchronises late still meets one.
+// checkpoints, that the path stands on as it decodes on. The marks catch a
+// path that resynchronises within the lane's first entries, the usual case;
+// the checkpoints, one that does so only further on.
 struct LaneMeeting {
     const LaneMark* point = nullptr;  // the boundary shared, if any
     bool stopped = false;             // the path stopped before it
