@@ -1,9 +1,12 @@
-// Decoding on several threads, of a whole buffer and of a stream, against
-// the tree walk: random trees and bodies (cut, damaged, with bytes after the end code), flat 8-bit
-// codes whose chunks start inside a code, and a short end code that
-// speculative chunks keep meeting. Chunks and slots are small here, so that
-// short bodies cross many chunks and slots are reused many times. Every
-// outcome must be that of the walk: the bytes, the error and the input taken.
+// Decoding on several threads, of a whole buffer and of a stream read a
+// window at a time, against the tree walk: random trees and bodies (cut,
+// damaged, with bytes after the end code), flat 8-bit codes whose chunks or
+// lanes start inside a code, the real end code where a chunk's lane begins,
+// a short end code that speculative chunks keep meeting, codes longer than
+// both tables, and chunks on either side of the least that lanes take.
+// Chunks and slots are small here, so that short bodies cross many chunks and
+// slots are reused many times. Every outcome must be that of the walk: the
+// bytes, the error and the input taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,19 +139,24 @@ CodedLayout flatLayout() {
     return layout;
 }
 
+// `count` symbols of the flat code, the end leaf not among them.
+std::vector<int32_t> flatSymbols(Random& random, size_t count) {
+    std::vector<int32_t> symbols(count);
+    for (int32_t& symbol : symbols) {
+        do {
+            symbol = static_cast<int32_t>(uniform(random, 0, 255));
+        } while (symbol == 77);
+    }
+    return symbols;
+}
+
 // A flat code never resynchronises from a bit inside a code: chunks started
 // there (divisor 1) share no boundary with the true path, which decodes them
 // again; started on whole bytes (the lengths' divisor, 8) they all anchor.
 TEST(ParallelDecode, FlatCodesWithChunksInsideCodes) {
     Random random(8);
     const CodedLayout layout = flatLayout();
-    std::vector<int32_t> symbols(12000);
-    for (int32_t& symbol : symbols) {
-        do {
-            symbol = static_cast<int32_t>(uniform(random, 0, 255));
-        } while (symbol == 77);
-    }
-    const Bytes coded = codedFile(layout, symbols);
+    const Bytes coded = codedFile(layout, flatSymbols(random, 12000));
     for (const uint32_t divisor : {1u, 0u}) {
         SCOPED_TRACE(divisor);
         expectSameOnThreads(coded, divisor);
@@ -208,6 +216,58 @@ TEST(ParallelDecode, CodesLongerThanBothTables) {
         Bytes damaged = coded;
         damaged[damaged.size() / 3] ^= 0x81;
         expectSameOnThreads(Bytes(damaged.begin(), damaged.end() - 40));
+    }
+}
+
+// The real end code at the first bit of each lane of a chunk, and in the
+// middle of its part, with bytes after it, on the flat code. In chunks of 640
+// codes every lane starts on a code boundary and joins the path at its first
+// mark, which may be the end code. In chunks of 5136 bits, parts of 1284, the
+// second and fourth lanes start inside a code and never join: the path
+// decodes their parts, reading the end code there, while those lanes read
+// end codes that are not there.
+TEST(ParallelDecode, EndCodeWhereALaneBeginsOrInsideItsPart) {
+    Random random(21);
+    for (const uint64_t chunkBits : {uint64_t{5120}, uint64_t{5136}}) {
+        const uint64_t part = chunkBits / 4;
+        for (uint64_t lane = 0; lane < 4; ++lane) {
+            for (const uint64_t into : {uint64_t{0}, part / 2}) {
+                // In the third chunk.
+                const uint64_t endBit = 2 * chunkBits + lane * part + into;
+                Bytes coded = codedFile(flatLayout(), flatSymbols(random, endBit / 8));
+                const Bytes after = randomBytes(random, chunkBits / 2);
+                coded.insert(coded.end(), after.begin(), after.end());
+                ChunkLayout layout;
+                layout.chunkBits = chunkBits;
+                layout.markCount = 16;
+                layout.lengthDivisor = 4;
+                const DecodeOutcome expected = referenceDecode(coded);
+                for (const unsigned threads : {2u, 3u}) {
+                    ASSERT_EQ(onThreads(coded, threads, layout), expected)
+                        << "chunks of " << chunkBits << " bits, lane " << lane << ", " << into
+                        << " bits into its part, " << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
+// Chunks on either side of the least input that four lanes take (64 bytes):
+// one chain each below it, lanes from it on, the last lane of the last chunk
+// then starting a few bytes before the input's end.
+TEST(ParallelDecode, ChunksAtTheLeastForLanes) {
+    Random random(64);
+    for (int round = 0; round < 12; ++round) {
+        const RandomCode code = randomCode(random, chance(random, 0.3), 300);
+        const Bytes coded = randomFile(random, code, 3000);
+        const DecodeOutcome expected = referenceDecode(coded);
+        for (const uint64_t chunkBits : {uint64_t{511}, uint64_t{512}, uint64_t{520}}) {
+            ChunkLayout layout;
+            layout.chunkBits = chunkBits;
+            layout.markCount = 8;
+            ASSERT_EQ(onThreads(coded, 3, layout), expected)
+                << "round " << round << ", chunks of " << chunkBits << " bits";
+        }
     }
 }
 

@@ -114,10 +114,12 @@ class LaneKernel {
             }
             for (; safe > 0; --safe, ++rounds) {
                 if (rounds % CHECKPOINT_ROUNDS == 0) {
-                    for (size_t k = 1; k < LANE_COUNT; ++k) {
-                        Lane& lane = *states[k].lane;
-                        lane.checkpoints.push_back(
-                            {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+                    for (size_t k = 0; k < LANE_COUNT; ++k) {
+                        if (states[k].speculative) {
+                            Lane& lane = *states[k].lane;
+                            lane.checkpoints.push_back(
+                                {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+                        }
                     }
                 }
                 uint64_t bits[LANE_COUNT];
@@ -280,7 +282,7 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
         Lane& lane = lanes[k];
         LaneState& s = states[k];
         s.lane = &lane;
-        s.speculative = k > 0;
+        s.speculative = lane.speculative;
         lane.ends.clear();
         lane.ends.reserve(MAX_ENDS);
         lane.checkpoints.clear();

@@ -7,7 +7,6 @@
 #include "decode/ParallelDecode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,14 +16,13 @@
 #include <vector>
 
 #include "decode/ChunkDecoder.h"
+#include "decode/ChunkSlot.h"
 #include "decode/DecodeLanes.h"
 
 namespace quorle::detail {
 
 namespace {
 
-// A chunk may run a little past its target: the entry that reaches it.
-constexpr uint64_t OVERRUN_BITS = 128;
 // Output room the true path asks for at a time.
 constexpr size_t TRUE_PATH_ROOM = 4096;
 
@@ -39,12 +37,16 @@ class ChunkRun {
           chunkBits(std::max<uint64_t>(layout.chunkBits, 8)),
           divisor(layout.lengthDivisor > 0 ? layout.lengthDivisor
                                            : static_cast<uint32_t>(table.lengthDivisor())),
-          bytesPerBit(maxBytesPerBit(table)),
+          body{table,
+               data,
+               end,
+               divisor,
+               std::max<size_t>(layout.markCount, 1),
+               maxBytesPerBit(table)},
           slots(slots) {
         const uint64_t bodyBits = end * 8 - std::min<uint64_t>(startBit, end * 8);
         chunkCount = static_cast<size_t>(std::max<uint64_t>(1, bodyBits / chunkBits));
         for (ChunkSlot& slot : slots) {
-            slot.record.markCapacity = std::max<size_t>(layout.markCount, 1);
             slot.ready = false;  // a run that stopped early may have left it so
         }
         truePos = startBit;
@@ -129,34 +131,10 @@ class ChunkRun {
         }
     }
 
-    // Decodes a chunk into its slot. A slot whose memory cannot be had holds
-    // nothing: the true path then decodes that chunk alone.
+    // Decodes a chunk into its slot, on a worker or on the calling thread.
     void decode(size_t chunk) {
         ChunkSlot& slot = slots[chunk % slots.size()];
-        slot.start = chunkStart(chunk);
-        slot.stop = slot.start;
-        slot.produced = 0;
-        slot.record.clear();
-        const uint64_t target = chunkTarget(chunk);
-        const uint64_t bits = std::min<uint64_t>(target, end * 8) - slot.start + OVERRUN_BITS;
-        const size_t capacity =
-            static_cast<size_t>(std::ceil(static_cast<double>(bits) * bytesPerBit)) +
-            laneSlackBytes();
-        try {
-            if (slot.capacity < capacity) {
-                slot.buffer.reset();
-                slot.capacity = 0;
-                slot.buffer.reset(new uint8_t[capacity]);
-                slot.capacity = capacity;
-            }
-            Chain chain{slot.start, slot.buffer.get(), slot.buffer.get() + slot.capacity};
-            slot.record.outBegin = slot.buffer.get();
-            decodeChain(table, data, end, chain, target, &slot.record);
-            slot.stop = chain.bit;
-            slot.produced = static_cast<size_t>(chain.out - slot.buffer.get());
-        } catch (const std::bad_alloc&) {
-            slot.record.clear();
-        }
+        decodeChunk(body, chunkStart(chunk), chunkTarget(chunk), slot);
         {
             const std::lock_guard lock(mutex);
             slot.chunk = chunk;
@@ -168,41 +146,35 @@ class ChunkRun {
     // Joins the true path to the chunk in `slot`; false when the run ends
     // here, the true path standing where the sequential decoder goes on.
     bool anchor(const ChunkSlot& slot, OutputBuffer& output) {
-        if (!advanceTo(slot.start, output)) {
+        const LaneMeeting meeting = meetLane(slot.marks, slot.checkpoints, truePos,
+                                             [&](uint64_t bit) { return advanceTo(bit, output); });
+        if (meeting.stopped) {
             return false;
         }
-        const LaneMark* sync = nullptr;
-        for (const std::vector<LaneMark>* points : {&slot.record.marks, &slot.record.checkpoints}) {
-            for (const LaneMark& point : *points) {
-                if (point.bit < truePos) {
-                    continue;
-                }
-                if (!advanceTo(point.bit, output)) {
-                    return false;
-                }
-                if (truePos == point.bit) {
-                    sync = &point;
-                    break;
-                }
-            }
-            if (sync != nullptr) {
-                break;
-            }
-        }
-        if (sync == nullptr) {
+        if (meeting.point == nullptr) {
             // No boundary shared: the chunk is decoded again, on the true path.
             return advanceTo(chunkTarget(slot.chunk), output);
         }
-        // From the shared boundary on, the chunk took the true path's entries,
-        // so the first end-of-data code it passed from there is the real one.
-        const auto last = std::find_if(slot.record.ends.begin(), slot.record.ends.end(),
-                                       [&](const LaneMark& e) { return e.bit >= sync->bit; });
-        if (last != slot.record.ends.end()) {
-            output.write(slot.buffer.get() + sync->out, last->out - sync->out);
-            truePos = last->bit;
-            return false;
+        return writeFrom(slot, *meeting.point, output);
+    }
+
+    // Writes the chunk's pieces from `sync`, a boundary of its first piece
+    // that the true path stands on. From there on the chunk's path took the
+    // true path's entries, so the first end-of-data code it passed from there
+    // is the real one.
+    bool writeFrom(const ChunkSlot& slot, const LaneMark& sync, OutputBuffer& output) {
+        for (size_t k = 0; k < slot.pieceCount; ++k) {
+            const ChunkPiece& piece = slot.pieces[k];
+            const size_t from = k == 0 ? sync.out : piece.from;
+            const auto last = std::find_if(piece.ends.begin(), piece.ends.end(),
+                                           [&](const LaneMark& e) { return e.bit >= sync.bit; });
+            if (last != piece.ends.end()) {
+                output.write(piece.bytes + from, last->out - from);
+                truePos = last->bit;
+                return false;
+            }
+            output.write(piece.bytes + from, piece.to - from);
         }
-        output.write(slot.buffer.get() + sync->out, slot.produced - sync->out);
         truePos = slot.stop;
         return true;
     }
@@ -229,7 +201,7 @@ class ChunkRun {
     uint64_t startBit;
     uint64_t chunkBits;
     uint32_t divisor;
-    double bytesPerBit;
+    ChunkBody body;
     size_t chunkCount = 1;
     uint64_t truePos = 0;  // the true path's position, a code boundary
 

@@ -1,9 +1,9 @@
 // Decoding one body, wholly in memory, on several threads. The body is cut
 // into chunks; each worker decodes a chunk from its first bit, speculatively,
-// into a slot of its own (ChunkDecoder.h). The chunks are anchored in order
+// into a slot of its own (ChunkSlot.h). The chunks are anchored in order
 // on the calling thread: from the true end of the chunk before, the true path
 // decodes until it stands where the chunk began an entry, one of its marks or
-// checkpoints; from there the chunk's output is the true output. A chunk that
+// checkpoints; from there the chunk's pieces are the true output. A chunk that
 // shares no boundary with the true path is decoded again on the true path.
 //
 // This only goes as far as valid codes go: at the first end-of-data code, a
@@ -15,10 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "decode/ChunkDecoder.h"
+#include "decode/ChunkSlot.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
 
@@ -28,7 +26,7 @@ struct ChunkLayout {
     uint64_t chunkBits = uint64_t{1} << 23;  // input per chunk: 1 MiB
     size_t slotCount = 0;                    // chunks decoded or waiting at once; 0: twice
                                              // the threads, plus two
-    size_t markCount = 256;                  // first entries each chunk marks
+    size_t markCount = 256;                  // first entries each lane of a chunk marks
     // Every code length a multiple of this: speculative chunks start at a bit
     // congruent to the body's first one modulo it, so on a code boundary when
     // the code is flat. 0: the table's own (DecodeTable::lengthDivisor).
@@ -37,21 +35,6 @@ struct ChunkLayout {
     // decoder's own.
     size_t windowBytes = 0;
 };
-
-// A chunk's place: its output buffer and what its decoding found. Slots
-// are kept by the caller from one run to the next, so that a decoder going
-// through window after window, or file after file, touches no fresh pages.
-struct ChunkSlot {
-    std::unique_ptr<uint8_t[]> buffer;
-    size_t capacity = 0;
-    ChainRecord record;
-    size_t chunk = 0;  // the chunk it holds, once ready
-    bool ready = false;
-    uint64_t start = 0;
-    uint64_t stop = 0;    // where the first entry not taken begins
-    size_t produced = 0;  // bytes of `buffer` written
-};
-using ChunkSlots = std::vector<ChunkSlot>;
 
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the

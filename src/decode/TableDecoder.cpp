@@ -76,7 +76,6 @@ class TableDecoder {
     bool stitch();
     template <int32_t ROOT_BITS>
     bool advanceTo(uint64_t bit);
-    bool syncWith(const Lane& lane, const LaneMark*& sync);
     void append(const Lane& lane, size_t from, size_t to);
     bool decodeOne();
     bool walkFrom(uint32_t node);
@@ -149,6 +148,7 @@ bool TableDecoder::lanesRound(const LaneLayout& layout) {
     }
     for (size_t k = 0; k < LANE_COUNT; ++k) {
         (*lanes)[k].start = cursor + k * part;
+        (*lanes)[k].speculative = k > 0;
         (*lanes)[k].target = k + 1 < LANE_COUNT ? cursor + (k + 1) * part : windowEnd * 8;
     }
     runLanes<ROOT_BITS>(table, data, end, *lanes);
@@ -207,19 +207,12 @@ bool TableDecoder::stitch() {
     bool joined = false;
     for (size_t k = 1; k < LANE_COUNT; ++k) {
         const Lane& lane = set[k];
-        const LaneMark* sync = nullptr;
-        if (advanceTo<ROOT_BITS>(lane.start) || syncWith(lane, sync)) {
+        const LaneMeeting meeting =
+            meetLane(lane, cursor, [&](uint64_t bit) { return !advanceTo<ROOT_BITS>(bit); });
+        if (meeting.stopped) {
             return true;
         }
-        for (auto point = lane.checkpoints.begin(); !sync && point != lane.checkpoints.end();
-             ++point) {
-            if (point->bit >= cursor) {
-                if (advanceTo<ROOT_BITS>(point->bit)) {
-                    return true;
-                }
-                sync = cursor == point->bit ? &*point : nullptr;
-            }
-        }
+        const LaneMark* const sync = meeting.point;
         if (sync == nullptr) {
             continue;
         }
@@ -263,29 +256,6 @@ bool TableDecoder::advanceTo(uint64_t bit) {
         }
     }
     return false;
-}
-
-// Decodes on the true path, entry by entry, until it stands where the lane
-// began an entry (`sync`, then) or has passed the lane's last mark; true once
-// the end-of-data code has been taken.
-bool TableDecoder::syncWith(const Lane& lane, const LaneMark*& sync) {
-    const LaneMark* mark = lane.marks.get();
-    const LaneMark* const last = mark + lane.markCount;
-    for (;;) {
-        while (mark != last && mark->bit < cursor) {
-            ++mark;
-        }
-        if (mark == last) {
-            return false;
-        }
-        if (mark->bit == cursor) {
-            sync = mark;
-            return false;
-        }
-        if (decodeOne()) {
-            return true;
-        }
-    }
 }
 
 void TableDecoder::append(const Lane& lane, size_t from, size_t to) {
