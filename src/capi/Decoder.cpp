@@ -339,9 +339,14 @@ struct quorle_decoder {
     std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
     size_t windowBytes() const;
     bool makeWindow(size_t capacity);
-    // Smaller bodies are decoded on the calling thread alone.
-    static constexpr uint64_t PARALLEL_BODY_BYTES = 256 * 1024;
-    static constexpr size_t WINDOW_BYTES = 16 * 1024 * 1024;
+    // Smaller bodies are decoded on the calling thread alone: measured on
+    // text, four threads lose below about 300 KiB of body and gain from
+    // about 400 KiB on.
+    static constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
+    // Input read ahead at a time from a read function. Whole runs to a file
+    // took the same time with windows of 4 to 32 MiB; a smaller one takes
+    // less memory and fewer fresh pages.
+    static constexpr size_t WINDOW_BYTES = 8 * 1024 * 1024;
     static constexpr unsigned MAX_THREADS = 64;
 
     // Input bytes taken up to the byte that holds the last bit read.
@@ -455,7 +460,7 @@ void quorle_decoder::decodeWindowsInParallel() {
     input.seekBits(at % 8);
 }
 
-// The input read ahead at a time: a few chunks for every thread.
+// The input read ahead at a time.
 size_t quorle_decoder::windowBytes() const {
 #ifdef QUORLE_TEST_HOOKS
     if (testChunkLayout() != nullptr && testChunkLayout()->windowBytes > 0) {

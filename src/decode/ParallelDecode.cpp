@@ -98,9 +98,13 @@ class ChunkRun {
             }
             changed.notify_all();
             if (!goOn) {
-                break;
+                return truePos;
             }
         }
+        // The last chunk's lanes leave a round or so before the input's end:
+        // the true path takes what it can of it, so that a caller reading on
+        // finds only an unfinished code left.
+        advanceTo(UINT64_MAX, output);
         return truePos;
     }
 
