@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "BackgroundWriter.h"
 #include "Clock.h"
 #include "CodedInput.h"
 #include "DecodingThreads.h"
@@ -94,14 +95,23 @@ static int run(int argc, char** argv) {
     if (!sink) {
         return 1;
     }
-    quorle_decoder_set_threads(decoder.get(), decodingThreads());
+    const unsigned threads = decodingThreads();
+    quorle_decoder_set_threads(decoder.get(), threads);
 
     // The library writes in large blocks, and stops at the first failed write:
     // the rest could only be lost, and the sink keeps the failure for the report.
     const int32_t start = elapsedMilliseconds();
     quorle_result result{};
-    const quorle_status status = quorle_decoder_decode_callbacks(
-        decoder.get(), CodedInput::readFrom, input.get(), FileSink::writeTo, sink.get(), &result);
+    quorle_status status = QUORLE_OK;
+    if (threads > 1) {
+        // The output is written behind the decoding, on a thread of its own.
+        BackgroundWriter writer(*sink);
+        status = quorle_decoder_decode_callbacks(decoder.get(), CodedInput::readFrom, input.get(),
+                                                 BackgroundWriter::writeTo, &writer, &result);
+    } else {
+        status = quorle_decoder_decode_callbacks(decoder.get(), CodedInput::readFrom, input.get(),
+                                                 FileSink::writeTo, sink.get(), &result);
+    }
     // After an error of the data, or a failed read, every byte before it has
     // been written (or its write failed, which the sink keeps).
     if (result.error != QUORLE_ERROR_NONE) {
