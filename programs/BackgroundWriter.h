@@ -41,8 +41,8 @@ class BackgroundWriter {
     void finish();
 
   private:
-    static constexpr size_t BUFFER_BYTES = 4 << 20;
-    static constexpr size_t BUFFER_COUNT = 3;
+    static constexpr size_t BUFFER_BYTES = 1 << 20;
+    static constexpr size_t BUFFER_COUNT = 4;
 
     void write(const uint8_t* bytes, size_t count);
     void handOver();  // queues the buffer being filled, waits for a free one

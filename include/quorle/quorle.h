@@ -116,7 +116,7 @@ QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
  * quorle_decoder_decode_callbacks cut a large body (some hundreds of KiB or
  * more) into chunks decoded side by side; the bytes, the error and the
  * counts are those of one thread. Callbacks are still called on the calling
- * thread only, and the read function is then asked for up to 8 MiB ahead.
+ * thread only, and the read function is then asked for up to 4 MiB ahead.
  * Threads are started per call and ended before it returns; threads that
  * cannot be started leave fewer, never an error. Streaming
  * (quorle_decoder_run) decodes on the calling thread. Counts above 64 are

@@ -343,10 +343,11 @@ struct quorle_decoder {
     // text, four threads lose below about 300 KiB of body and gain from
     // about 400 KiB on.
     static constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
-    // Input read ahead at a time from a read function. Whole runs to a file
-    // took the same time with windows of 4 to 32 MiB; a smaller one takes
-    // less memory and fewer fresh pages.
-    static constexpr size_t WINDOW_BYTES = 8 * 1024 * 1024;
+    // Input read ahead at a time from a read function. Whole runs took the
+    // same time with windows of 2 to 32 MiB, but for the fresh pages a large
+    // one costs a short run; below 4 MiB the chunks of eight threads would be
+    // shorter than flat codes need to resynchronise.
+    static constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
     static constexpr unsigned MAX_THREADS = 64;
 
     // Input bytes taken up to the byte that holds the last bit read.
