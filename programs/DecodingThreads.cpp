@@ -36,7 +36,11 @@ unsigned availableProcessors() {
 
 unsigned decodingThreads() {
     const unsigned asked = threadsFromEnvironment();
-    return asked > 0 ? asked : std::min(availableProcessors(), MOST_DEFAULT_THREADS);
+    if (asked > 0) {
+        return asked;
+    }
+    const unsigned processors = availableProcessors();
+    return processors < LEAST_PAYING_THREADS ? 1 : std::min(processors, MOST_DEFAULT_THREADS);
 }
 
 }  // namespace quorle::cli
