@@ -107,24 +107,21 @@ class ChainKernel {
     // bit `at`, on the flat nodes: rare, but a body may have many such codes,
     // and the chain should not stop at each.
     Step walk(uint32_t node, uint64_t at) {
-        for (; at / 8 < end; ++at) {
-            const NodeLink link = nodes[node].child[(data[at / 8] >> (7 - at % 8)) & 1];
-            switch (link.kind()) {
-                case LinkKind::BRANCH:
-                    node = link.value();
-                    continue;
-                case LinkKind::LEAF:
-                    *chain.out++ = static_cast<uint8_t>(link.value());
-                    if (wide) {
-                        *chain.out++ = static_cast<uint8_t>(link.value() >> 8);
-                    }
-                    chain.bit = at + 1;
-                    return Step::TAKEN;
-                case LinkKind::END:
-                    return passEnd(at + 1);
-                case LinkKind::MISSING:
-                    return stop(ChainStop::UNUSUAL);
-            }
+        const NodeWalk walked = walkNodes(nodes, data, end, node, at);
+        switch (walked.link.kind()) {
+            case LinkKind::LEAF:
+                *chain.out++ = static_cast<uint8_t>(walked.link.value());
+                if (wide) {
+                    *chain.out++ = static_cast<uint8_t>(walked.link.value() >> 8);
+                }
+                chain.bit = walked.after;
+                return Step::TAKEN;
+            case LinkKind::END:
+                return passEnd(walked.after);
+            case LinkKind::MISSING:
+                return stop(ChainStop::UNUSUAL);
+            case LinkKind::BRANCH:
+                break;
         }
         return stop(ChainStop::EDGE);
     }

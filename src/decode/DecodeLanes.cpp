@@ -239,29 +239,25 @@ class LaneKernel {
     // bit `at`, on the flat nodes; the lane stops where a step leads nowhere
     // or the block ends.
     bool walk(LaneState& s, uint32_t node, uint64_t at) const {
-        for (; at / 8 < end; ++at) {
-            const NodeLink link = nodes[node].child[(data[at / 8] >> (7 - at % 8)) & 1];
-            switch (link.kind()) {
-                case LinkKind::BRANCH:
-                    node = link.value();
-                    continue;
-                case LinkKind::LEAF:
-                    *s.next++ = static_cast<uint8_t>(link.value());
-                    if (wide) {
-                        *s.next++ = static_cast<uint8_t>(link.value() >> 8);
-                    }
-                    restart(s, at + 1);
+        const NodeWalk walked = walkNodes(nodes, data, end, node, at);
+        switch (walked.link.kind()) {
+            case LinkKind::LEAF:
+                *s.next++ = static_cast<uint8_t>(walked.link.value());
+                if (wide) {
+                    *s.next++ = static_cast<uint8_t>(walked.link.value() >> 8);
+                }
+                restart(s, walked.after);
+                return true;
+            case LinkKind::END:
+                if (s.speculative && s.lane->ends.size() < MAX_ENDS) {
+                    s.lane->ends.push_back({s.position(), s.outOffset()});
+                    restart(s, walked.after);
                     return true;
-                case LinkKind::END:
-                    if (s.speculative && s.lane->ends.size() < MAX_ENDS) {
-                        s.lane->ends.push_back({s.position(), s.outOffset()});
-                        restart(s, at + 1);
-                        return true;
-                    }
-                    return false;
-                case LinkKind::MISSING:
-                    return false;
-            }
+                }
+                return false;
+            case LinkKind::MISSING:
+            case LinkKind::BRANCH:
+                return false;
         }
         return false;
     }

@@ -56,6 +56,26 @@ struct FlatNode {
     NodeLink child[2];  // for bit 0 and bit 1
 };
 
+// Where the rest of a code longer than both tables ends: from `node`, bit by
+// bit from bit `at` of `data` (`end` bytes), at the first link that is not a
+// branch, `after` being the bit past it; `link` stays a branch when the
+// bytes ran out first.
+struct NodeWalk {
+    NodeLink link;
+    uint64_t after;
+};
+inline NodeWalk walkNodes(const FlatNode* nodes, const uint8_t* data, size_t end, uint32_t node,
+                          uint64_t at) {
+    for (; at / 8 < end; ++at) {
+        const NodeLink link = nodes[node].child[(data[at / 8] >> (7 - at % 8)) & 1];
+        if (link.kind() != LinkKind::BRANCH) {
+            return {link, at + 1};
+        }
+        node = link.value();
+    }
+    return {NodeLink::make(LinkKind::BRANCH, node), at};
+}
+
 class DecodeTable {
   public:
     static constexpr int32_t MAX_PACKED_BYTES = 4;
