@@ -2,7 +2,8 @@
 // from the fuzz input: the first two bytes seed the sizes of the input chunks
 // and of the output room, the rest is the coded file. The bytes, the error and
 // the input taken must be those of the whole-buffer decode and of the tree
-// walk; any difference, crash or sanitizer report is a bug.
+// walk, on one thread and on several; any difference, crash or sanitizer
+// report is a bug.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "decode/BitInputFile.h"
 #include "decode/DecodeStream.h"
 #include "decode/OutputBuffer.h"
+#include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
 
@@ -135,6 +137,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     expectSame(streaming(decoder, coded, codedSize, data[0], data[1]), reference, "streaming");
+#ifdef QUORLE_TEST_HOOKS
+    // Again on threads, in chunks and windows of a few dozen bytes.
+    ChunkLayout layout;
+    layout.chunkBits = 97 + data[0] % 200;
+    layout.markCount = 8;
+    layout.slotCount = 1 + data[1] % 4;
+    layout.windowBytes = 32 + data[1] % 100;
+    setTestChunkLayout(&layout);
+    quorle_decoder_reset(decoder);
+    quorle_decoder_set_threads(decoder, 2 + data[0] % 3);
+    expectSame(streaming(decoder, coded, codedSize, data[0], data[1]), reference,
+               "streaming on threads");
+    setTestChunkLayout(nullptr);
+#endif
     quorle_decoder_free(decoder);
     return 0;
 }

@@ -284,6 +284,11 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 3), 0);
         EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "three threads";
         EXPECT_EQ(callbacks(decoder.get(), coded, 100), expected) << "three threads, reads of 100";
+        for (const auto& [chunk, room] :
+             {std::pair{size_t{700}, size_t{13}}, std::pair{coded.size() + 1, size_t{1} << 20}}) {
+            EXPECT_EQ(streaming(decoder.get(), coded, chunk, room), expected)
+                << "three threads, streaming in chunks of " << chunk << ", room " << room;
+        }
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 1), 0);
         setTestChunkLayout(nullptr);
     }

@@ -1,12 +1,12 @@
-// Decoding on several threads, of a whole buffer and of a stream read a
-// window at a time, against the tree walk: random trees and bodies (cut,
-// damaged, with bytes after the end code), flat 8-bit codes whose chunks or
-// lanes start inside a code, the real end code where a chunk's lane begins,
-// a short end code that speculative chunks keep meeting, codes longer than
-// both tables, and chunks on either side of the least that lanes take.
-// Chunks and slots are small here, so that short bodies cross many chunks and
-// slots are reused many times. Every outcome must be that of the walk: the
-// bytes, the error and the input taken.
+// Decoding on several threads, of a whole buffer, of a stream read a window
+// at a time and of one pushed in pieces, against the tree walk: random trees
+// and bodies (cut, damaged, with bytes after the end code), flat 8-bit codes
+// whose chunks or lanes start inside a code, the real end code where a
+// chunk's lane begins, a short end code that speculative chunks keep
+// meeting, codes longer than both tables, and chunks on either side of the
+// least that lanes take. Chunks and slots are small here, so that short
+// bodies cross many chunks and slots are reused many times. Every outcome
+// must be that of the walk: the bytes, the error and the input taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +83,36 @@ DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout&
     return {std::move(reads.output), result.error, result.consumed};
 }
 
+// Streaming: input pushed `chunk` bytes at a time, output room of `room`.
+DecodeOutcome streamOnThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
+                              size_t chunk, size_t room) {
+    setTestChunkLayout(&layout);
+    quorle_decoder* decoder = quorle_decoder_create();
+    EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
+    DecodeOutcome outcome;
+    Bytes space(room);
+    quorle_in_buffer in{coded.data(), 0, 0};
+    quorle_status status = QUORLE_NEED_INPUT;
+    for (size_t calls = 0; calls < 10'000'000; ++calls) {
+        quorle_out_buffer out{space.data(), space.size(), 0};
+        status = quorle_decoder_run(decoder, &out, &in, in.size == coded.size());
+        outcome.output.insert(outcome.output.end(), space.begin(),
+                              space.begin() + static_cast<ptrdiff_t>(out.pos));
+        if (status == QUORLE_OK || status == QUORLE_ERROR) {
+            break;
+        }
+        if (status == QUORLE_NEED_INPUT) {
+            in.size = std::min(coded.size(), in.size + chunk);
+        }
+    }
+    EXPECT_TRUE(status == QUORLE_OK || status == QUORLE_ERROR) << "status " << status;
+    outcome.error = quorle_decoder_error(decoder);
+    outcome.consumed = in.pos;
+    quorle_decoder_free(decoder);
+    setTestChunkLayout(nullptr);
+    return outcome;
+}
+
 // Every thread count and a few layouts, against the walk.
 void expectSameOnThreads(const Bytes& coded, uint32_t divisor = 0) {
     const DecodeOutcome expected = referenceDecode(coded);
@@ -109,6 +139,9 @@ void expectSameOnThreads(const Bytes& coded, uint32_t divisor = 0) {
                 ASSERT_EQ(onThreads(coded, threads, layout, 777), expected)
                     << threads << " threads, chunks of " << chunkBits << " bits, windows of "
                     << window << " bytes";
+                ASSERT_EQ(streamOnThreads(coded, threads, layout, 1500, 700), expected)
+                    << threads << " threads streaming, chunks of " << chunkBits
+                    << " bits, windows of " << window << " bytes";
             }
         }
     }
@@ -268,6 +301,31 @@ TEST(ParallelDecode, ChunksAtTheLeastForLanes) {
             ASSERT_EQ(onThreads(coded, 3, layout), expected)
                 << "round " << round << ", chunks of " << chunkBits << " bits";
         }
+    }
+}
+
+// A push larger than the decoder's input block: window after window is
+// decoded in chunks within one call, each starting with what the block took
+// of the caller's input; with bytes after the end code, the chunks meet it
+// inside what the block holds.
+TEST(ParallelDecode, StreamingOneLargePush) {
+    Random random(77);
+    const RandomCode code = randomCode(random, false, 200);
+    const Bytes coded = randomFile(random, code, 4'000'000);
+    ASSERT_GT(coded.size(), size_t{300'000});
+    Bytes damaged = coded;
+    damaged[coded.size() * 3 / 5] ^= 0xff;
+    // Other bytes after the end code: the chunks meet it in what the block
+    // holds, with more of the caller's input behind.
+    Bytes followed = coded;
+    const Bytes after = randomBytes(random, 600'000);
+    followed.insert(followed.end(), after.begin(), after.end());
+    ChunkLayout layout;
+    layout.chunkBits = 8 * 4000 + 3;
+    layout.markCount = 16;
+    layout.windowBytes = 3000;
+    for (const Bytes& input : {coded, damaged, followed}) {
+        ASSERT_EQ(streamOnThreads(input, 3, layout, input.size(), 1 << 22), referenceDecode(input));
     }
 }
 

@@ -112,15 +112,16 @@ QUORLE_API void quorle_decoder_reset(quorle_decoder* decoder);
 QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
 
 /* Decoding threads, the calling one included: 1, the default, decodes on the
- * calling thread alone. With more, quorle_decoder_decode and
- * quorle_decoder_decode_callbacks cut a large body (some hundreds of KiB or
- * more) into chunks decoded side by side; the bytes, the error and the
- * counts are those of one thread. Callbacks are still called on the calling
- * thread only, and the read function is then asked for up to 4 MiB ahead.
- * Threads are started per call and ended before it returns; threads that
- * cannot be started leave fewer, never an error. Streaming
- * (quorle_decoder_run) decodes on the calling thread. Counts above 64 are
- * taken as 64. Returns 0, or -1 for a null decoder or 0 threads. */
+ * calling thread alone. With more, a large body (some hundreds of KiB or
+ * more; for quorle_decoder_run, that much input given in one call) is cut
+ * into chunks decoded side by side, by quorle_decoder_decode,
+ * quorle_decoder_decode_callbacks and quorle_decoder_run alike; the bytes,
+ * the error and the counts are those of one thread. Callbacks are still
+ * called on the calling thread only, and the read function is then asked
+ * for up to 4 MiB ahead. Threads are started per call and ended before it
+ * returns; threads that cannot be started leave fewer, never an error.
+ * Counts above 64 are taken as 64. Returns 0, or -1 for a null decoder or 0
+ * threads. */
 QUORLE_API int quorle_decoder_set_threads(quorle_decoder* decoder, unsigned threads);
 
 /* quorle_decode with a reused decoder, which keeps its tables and buffers

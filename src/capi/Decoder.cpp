@@ -335,6 +335,7 @@ struct quorle_decoder {
         }
     }
     void decodeBufferInParallel(quorle_in_buffer& whole);
+    void decodeCallInParallel(quorle_in_buffer& in, bool last);
     void decodeWindowsInParallel();
     std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
     size_t windowBytes() const;
@@ -459,6 +460,49 @@ void quorle_decoder::decodeWindowsInParallel() {
     input.restart();
     input.fetch();
     input.seekBits(at % 8);
+}
+
+// Streaming on several threads, as far as plain codes go: while this call's
+// input holds enough for chunks and no output waits, what the block holds
+// and the next window of the caller's input are decoded in chunks. Where
+// that stops, the bytes not decoded go back: those of the caller's input by
+// moving its position back, those of the block by leaving the block as it
+// is; so the input taken stays exact, as on one thread.
+void quorle_decoder::decodeCallInParallel(quorle_in_buffer& in, bool last) {
+    while (threads > 1 && !walkWithoutTables && !sink.hasPending) {
+        const size_t available = in.size - in.pos;
+        const std::optional<ChunkLayout> layout = chunkLayout(available);
+        const uint64_t cursor = input.bitCursor();
+        const auto from = static_cast<size_t>(cursor / 8);
+        const size_t held = input.blockEnd() - from;
+        const size_t taken = std::min(available, windowBytes());
+        if (!layout || taken == 0 || !makeWindow(held + taken)) {
+            return;
+        }
+        uint8_t* const data = window.get();
+        std::memcpy(data, input.blockData() + from, held);
+        std::memcpy(data + held, static_cast<const uint8_t*>(in.src) + in.pos, taken);
+        const size_t filled = held + taken;
+        const uint64_t at =
+            decodeInChunks(table, data, filled, cursor % 8, threads, *layout, output, chunkSlots);
+        const auto used = static_cast<size_t>(at / 8);
+        if (used < held) {
+            input.seekBits(from * 8 + at);  // still within the block's own bytes
+            return;
+        }
+        // The block's bytes are all used: it starts again on the caller's
+        // input at the byte the chunks stopped in, whatever output waits.
+        in.pos += used - held;
+        source().taken += used - held;
+        input.restart();
+        source().attach(&in, last, nullptr);
+        input.fetch();
+        source().attach(&in, last, &sink.hasPending);
+        input.seekBits(at % 8);
+        if (used + LOAD_BYTES <= filled) {
+            return;  // stopped at a code the chunks do not take
+        }
+    }
 }
 
 // The input read ahead at a time.
@@ -613,6 +657,7 @@ quorle_status quorle_decoder::runBody(quorle_in_buffer* in, bool last) {
     }
     const uint64_t takenBefore = source().taken;
     try {
+        decodeCallInParallel(*in, last);
         decodeBody();
         phase = Phase::DONE;
     } catch (const InputSuspended&) {
