@@ -53,8 +53,7 @@ void BackgroundWriter::write(const uint8_t* bytes, size_t count) {
 
 void BackgroundWriter::handOver() {
     std::unique_lock lock(mutex);
-    queued.push_back(filling);
-    sizes.push_back(used);
+    queued.push_back({filling, used});
     changed.notify_all();
     changed.wait(lock, [this] { return !spare.empty(); });
     filling = spare.back();
@@ -69,8 +68,7 @@ void BackgroundWriter::finish() {
     {
         const std::lock_guard lock(mutex);
         if (used > 0) {
-            queued.push_back(filling);
-            sizes.push_back(used);
+            queued.push_back({filling, used});
             used = 0;
         }
         finishing = true;
@@ -87,18 +85,16 @@ void BackgroundWriter::writeQueued() {
         if (queued.empty()) {
             return;
         }
-        const size_t buffer = queued.front();
-        const size_t size = sizes.front();
+        const Filled next = queued.front();
         queued.pop_front();
-        sizes.pop_front();
         const bool write = !failed;
         lock.unlock();
         if (write) {
-            sink.write(buffers[buffer].data(), size);
+            sink.write(buffers[next.buffer].data(), next.size);
         }
         lock.lock();
         failed = failed || sink.failed();
-        spare.push_back(buffer);
+        spare.push_back(next.buffer);
         changed.notify_all();
     }
 }

@@ -55,8 +55,11 @@ class BackgroundWriter {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<size_t> queued;  // buffers to write, in order, with their sizes
-    std::deque<size_t> sizes;
+    struct Filled {
+        size_t buffer;
+        size_t size;
+    };
+    std::deque<Filled> queued;  // buffers to write, in order
     std::vector<size_t> spare;  // buffers free to fill
     bool failed = false;
     bool finishing = false;

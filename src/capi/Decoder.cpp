@@ -325,7 +325,7 @@ struct quorle_decoder {
     // The body on several threads, as far as they take it, the input put
     // where they stopped: a whole buffer, or a read function's input.
     void decodeBodyInParallel() {
-        if (threads <= 1 || walkWithoutTables) {
+        if (!usesThreads()) {
             return;
         }
         if (quorle_in_buffer* whole = source().wholeBuffer()) {
@@ -333,6 +333,14 @@ struct quorle_decoder {
         } else if (source().readsCallback()) {
             decodeWindowsInParallel();
         }
+    }
+    bool usesThreads() const { return threads > 1 && !walkWithoutTables; }
+    // Starts the block again on what the source gives next, `bit` bits into
+    // its first byte: where decoding on threads stopped.
+    void refetchAt(uint64_t bit) {
+        input.restart();
+        input.fetch();
+        input.seekBits(bit);
     }
     void decodeBufferInParallel(quorle_in_buffer& whole);
     void decodeCallInParallel(quorle_in_buffer& in, bool last);
@@ -416,10 +424,8 @@ void quorle_decoder::decodeBufferInParallel(quorle_in_buffer& whole) {
     }
     const uint64_t at = decodeInChunks(table, static_cast<const uint8_t*>(whole.src), whole.size,
                                        bodyBit, threads, *layout, output, chunkSlots);
-    input.restart();
     source().seekWhole(static_cast<size_t>(at / 8));
-    input.fetch();
-    input.seekBits(at % 8);
+    refetchAt(at % 8);
 }
 
 // A body read through a function, on several threads, a window of input at
@@ -457,9 +463,7 @@ void quorle_decoder::decodeWindowsInParallel() {
         at %= 8;
     }
     source().giveBack({data + at / 8, filled - static_cast<size_t>(at / 8)});
-    input.restart();
-    input.fetch();
-    input.seekBits(at % 8);
+    refetchAt(at % 8);
 }
 
 // Streaming on several threads, as far as plain codes go: while this call's
@@ -469,7 +473,7 @@ void quorle_decoder::decodeWindowsInParallel() {
 // moving its position back, those of the block by leaving the block as it
 // is; so the input taken stays exact, as on one thread.
 void quorle_decoder::decodeCallInParallel(quorle_in_buffer& in, bool last) {
-    while (threads > 1 && !walkWithoutTables && !sink.hasPending) {
+    while (usesThreads() && !sink.hasPending) {
         const size_t available = in.size - in.pos;
         const std::optional<ChunkLayout> layout = chunkLayout(available);
         const uint64_t cursor = input.bitCursor();
@@ -494,11 +498,9 @@ void quorle_decoder::decodeCallInParallel(quorle_in_buffer& in, bool last) {
         // input at the byte the chunks stopped in, whatever output waits.
         in.pos += used - held;
         source().taken += used - held;
-        input.restart();
         source().attach(&in, last, nullptr);
-        input.fetch();
+        refetchAt(at % 8);
         source().attach(&in, last, &sink.hasPending);
-        input.seekBits(at % 8);
         if (used + LOAD_BYTES <= filled) {
             return;  // stopped at a code the chunks do not take
         }

@@ -7,7 +7,6 @@
 #include "decode/ChunkSlot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "decode/BitLoad.h"
@@ -16,20 +15,9 @@ namespace quorle::detail {
 
 namespace {
 
-// A part may run a little past its target: the entry that reaches it.
-constexpr uint64_t OVERRUN_BITS = 128;
 // The least input decoded in lanes: every lane starts at least LOAD_BYTES
 // before the end, with a part worth a lane.
 constexpr uint64_t MIN_LANES_BITS = LANE_COUNT * 2 * LOAD_BYTES * 8;
-
-void reserveOutput(Lane& lane, size_t capacity) {
-    if (lane.outputCapacity < capacity) {
-        lane.output.reset();
-        lane.outputCapacity = 0;
-        lane.output.reset(new uint8_t[capacity]);
-        lane.outputCapacity = capacity;
-    }
-}
 
 void reserveMarks(Lane& lane, size_t markCount) {
     if (!lane.marks || lane.markCapacity != markCount) {
@@ -40,15 +28,11 @@ void reserveMarks(Lane& lane, size_t markCount) {
     }
 }
 
-size_t roomFor(const ChunkBody& body, uint64_t bits) {
-    return static_cast<size_t>(std::ceil(static_cast<double>(bits) * body.bytesPerBit)) +
-           laneSlackBytes();
-}
-
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
     Lane& lane = slot.lanes[0];
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
-    reserveOutput(lane, roomFor(body, last - std::min(start, last) + OVERRUN_BITS));
+    reserveLaneOutput(lane,
+                      laneRoom(body.bytesPerBit, last - std::min(start, last) + LANE_OVERRUN_BITS));
     slot.record.markCapacity = body.markCount;
     slot.record.outBegin = lane.output.get();
     Chain chain{start, lane.output.get(), lane.output.get() + lane.outputCapacity};
@@ -130,10 +114,10 @@ void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint6
                    ChunkSlot& slot) {
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
     const uint64_t lastPart = last - start - (LANE_COUNT - 1) * part;
-    const size_t capacity = roomFor(body, part + lastPart + 2 * OVERRUN_BITS);
+    const size_t capacity = laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
     for (size_t k = 0; k < LANE_COUNT; ++k) {
         Lane& lane = slot.lanes[k];
-        reserveOutput(lane, capacity);
+        reserveLaneOutput(lane, capacity);
         reserveMarks(lane, body.markCount);
         lane.start = start + k * part;
         lane.target = k + 1 < LANE_COUNT ? start + (k + 1) * part : target;
@@ -155,14 +139,19 @@ uint64_t lanePart(const ChunkBody& body, uint64_t start, uint64_t target) {
     return part < body.divisor ? 0 : part - part % body.divisor;
 }
 
-}  // namespace
-
-void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
+// Nothing found yet: no marks, no pieces, stopped at the start.
+void clearFindings(ChunkSlot& slot, uint64_t start) {
     slot.start = start;
     slot.stop = start;
     slot.marks = {};
     slot.checkpoints = {};
     slot.pieceCount = 0;
+}
+
+}  // namespace
+
+void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
+    clearFindings(slot, start);
     slot.record.clear();
     try {
         const uint64_t part = lanePart(body, start, target);
@@ -174,10 +163,7 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
             decodeInLanes<decltype(rootBits)::value>(body, start, target, part, slot);
         });
     } catch (const std::bad_alloc&) {
-        slot.stop = start;
-        slot.marks = {};
-        slot.checkpoints = {};
-        slot.pieceCount = 0;
+        clearFindings(slot, start);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "decode/BitLoad.h"
@@ -360,6 +361,20 @@ double maxBytesPerBit(const DecodeTable& table) {
 
 size_t laneSlackBytes() {
     return 2 * roundBytes<DecodeTable::MIN_ROOT_BITS>();
+}
+
+size_t laneRoom(double bytesPerBit, uint64_t bits) {
+    return static_cast<size_t>(std::ceil(static_cast<double>(bits) * bytesPerBit)) +
+           laneSlackBytes();
+}
+
+void reserveLaneOutput(Lane& lane, size_t capacity) {
+    if (lane.outputCapacity < capacity) {
+        lane.output.reset();
+        lane.outputCapacity = 0;
+        lane.output.reset(new uint8_t[capacity]);
+        lane.outputCapacity = capacity;
+    }
 }
 
 }  // namespace quorle::detail

@@ -111,4 +111,15 @@ double maxBytesPerBit(const DecodeTable& table);
 // Output room a lane needs beyond its part.
 size_t laneSlackBytes();
 
+// A lane may run a little past its part: a round and a long code.
+inline constexpr uint64_t LANE_OVERRUN_BITS = 128;
+
+// The output room for `bits` of body at `bytesPerBit` (maxBytesPerBit), the
+// lane's slack included.
+size_t laneRoom(double bytesPerBit, uint64_t bits);
+
+// Grows the lane's output buffer, left uninitialised, to at least
+// `capacity`; throws std::bad_alloc, the lane then holding no buffer.
+void reserveLaneOutput(Lane& lane, size_t capacity);
+
 }  // namespace quorle::detail

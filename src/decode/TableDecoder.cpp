@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -158,8 +157,6 @@ bool TableDecoder::lanesRound(const LaneLayout& layout) {
 // Makes the lanes' buffers, or grows them, for parts of `partBits` bits; false,
 // and no more lanes, if that memory cannot be had.
 bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
-    // A lane may run a little past its part: a round and a long code.
-    constexpr uint64_t OVERRUN_BITS = 128;
     try {
         if (!lanes) {
             lanes = std::make_unique<LaneSet>();
@@ -167,15 +164,9 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
         if (bytesPerBit == 0) {
             bytesPerBit = maxBytesPerBit(table);  // a scan of the first level, once
         }
-        const auto capacity = static_cast<size_t>(std::ceil(
-                                  static_cast<double>(partBits + OVERRUN_BITS) * bytesPerBit)) +
-                              laneSlackBytes();
+        const size_t capacity = laneRoom(bytesPerBit, partBits + LANE_OVERRUN_BITS);
         for (Lane& lane : *lanes) {
-            if (lane.outputCapacity < capacity) {
-                lane.output.reset();
-                lane.output.reset(new uint8_t[capacity]);
-                lane.outputCapacity = capacity;
-            }
+            reserveLaneOutput(lane, capacity);
             if (!lane.marks) {
                 lane.markCapacity = std::max(layout.markCount, size_t{1});
                 lane.marks.reset(new LaneMark[lane.markCapacity]);
