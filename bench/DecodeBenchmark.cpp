@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ByteRate.h"
 #include "bench/DecodeInputs.h"
 #include "decode/BitInputFile.h"
 #include "decode/DecodeStream.h"
@@ -41,7 +42,7 @@ void decodeCoded(benchmark::State& state, const std::vector<uint8_t>& coded, siz
             break;
         }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(originalBytes));
+    setByteRate(state, state.iterations() * static_cast<int64_t>(originalBytes));
     state.counters["coded_ratio"] =
         static_cast<double>(coded.size()) / static_cast<double>(originalBytes);
 }

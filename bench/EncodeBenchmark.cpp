@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ByteRate.h"
 #include "bench/DecodeInputs.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
@@ -48,7 +49,7 @@ void encodeShape(benchmark::State& state, const std::string& shape, bool wide) {
         benchmark::DoNotOptimize(summary);
     }
     const auto inputBytes = static_cast<int64_t>(input.size()) * state.iterations();
-    state.SetBytesProcessed(inputBytes);
+    setByteRate(state, inputBytes);
     // Coded bytes per input byte.
     state.counters["ratio"] = static_cast<double>(sink.written) / static_cast<double>(inputBytes);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ByteRate.h"
 #include "bench/DecodeInputs.h"
 #include "quorle/quorle.h"
 
@@ -47,7 +48,7 @@ std::vector<Input> inputs() {
 }
 
 void finish(benchmark::State& state, const Input& input) {
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.original.size()));
+    setByteRate(state, state.iterations() * static_cast<int64_t>(input.original.size()));
     state.counters["input_bytes"] = static_cast<double>(input.coded.size());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ByteRate.h"
 #include "bench/DecodeInputs.h"
 #include "quorle/quorle.h"
 
@@ -33,7 +34,7 @@ void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded,
         benchmark::DoNotOptimize(output.data());
     }
     quorle_decoder_free(decoder);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+    setByteRate(state, state.iterations() * static_cast<int64_t>(bytes));
 }
 
 void registerOne(const std::string& name, const std::string& shape, size_t bytes,
