@@ -221,6 +221,23 @@ TEST(ParallelDecode, ShortEndCodeMetBySpeculativeChunks) {
     expectSameOnThreads(damaged);
 }
 
+// A byte on a one-bit code and long runs of it: entries of six bytes, stored
+// eight at a time, in the lanes, the chunks and the true path.
+TEST(ParallelDecode, MostlyOneByteOnAOneBitCode) {
+    CodedLayout layout;
+    layout.flags = 0;
+    layout.leaves = {{'a', 1}, {'b', 2}, {'c', 3}, {END_SYMBOL, 3}};
+    Random random(6);
+    std::vector<int32_t> symbols(150000);
+    for (int32_t& symbol : symbols) {
+        symbol = chance(random, 0.9) ? 'a' : (chance(random, 0.5) ? 'b' : 'c');
+    }
+    const Bytes coded = codedFile(layout, symbols);
+    expectSameOnThreads(coded);
+    expectSameOnThreads(
+        Bytes(coded.begin(), coded.begin() + static_cast<ptrdiff_t>(coded.size() / 3)));
+}
+
 // Codes longer than both tables, the end code among them: chunks and the
 // true path walk them on the flat nodes, narrow and wide symbols alike.
 TEST(ParallelDecode, CodesLongerThanBothTables) {

@@ -27,10 +27,12 @@ inline uint64_t loadBigEndian(const uint8_t* bytes) {
 }
 
 // Output room for one round: every lookup of a round, and one more for a
-// second-level entry, may store a full packed entry.
-template <int32_t ROOT_BITS>
+// second-level entry, may output a full packed entry, and the last of them
+// stores a whole word.
+template <class Shape>
 constexpr size_t roundBytes() {
-    return DecodeTable::MAX_PACKED_BYTES * (REFILL_BITS / ROOT_BITS + 1);
+    return Shape::PACKED_BYTES * (REFILL_BITS / Shape::ROOT_BITS + 1) +
+           (Shape::STORE_BYTES - Shape::PACKED_BYTES);
 }
 
 }  // namespace quorle::detail

@@ -19,9 +19,10 @@ constexpr uint32_t CHECKPOINT_ROUNDS = 16;
 
 enum class Step { TAKEN, STOP };
 
-template <int32_t ROOT_BITS>
+template <class Shape>
 class ChainKernel {
   public:
+    static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
     static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
     static constexpr uint64_t ROUND_BITS = LOOKUPS * ROOT_BITS + DecodeTable::MAX_SUB_BITS;
 
@@ -67,26 +68,26 @@ class ChainKernel {
         if (chain.bit / 8 + LOAD_BYTES > end) {
             return stop(ChainStop::EDGE);
         }
-        if (chain.outLimit - chain.out < DecodeTable::MAX_PACKED_BYTES) {
+        if (static_cast<size_t>(chain.outLimit - chain.out) < Shape::STORE_BYTES) {
             return stop(ChainStop::ROOM);
         }
         const uint64_t window = loadBigEndian(data + chain.bit / 8) << (chain.bit % 8);
         DecodeEntry entry = entries[window >> (64 - ROOT_BITS)];
         uint32_t used = 0;
-        if (entry.kind == EntryKind::SUBTABLE) {
+        if (entry.kind() == EntryKind::SUBTABLE) {
             used = ROOT_BITS;
-            entry = entries[entry.value + ((window << ROOT_BITS) >> (64 - entry.subBits))];
+            entry = entries[entry.value() + ((window << ROOT_BITS) >> (64 - entry.subBits()))];
         }
-        switch (entry.kind) {
+        switch (entry.kind()) {
             case EntryKind::SYMBOLS:
-                std::memcpy(chain.out, &entry.value, DecodeTable::MAX_PACKED_BYTES);
-                chain.out += entry.count;
+                Shape::store(chain.out, entry);
+                chain.out += entry.count();
                 chain.bit += used + entry.length;
                 return Step::TAKEN;
             case EntryKind::END:
                 return passEnd(chain.bit + used + entry.length);
             case EntryKind::NODE:
-                return walk(entry.value, chain.bit + used + entry.length);
+                return walk(entry.value(), chain.bit + used + entry.length);
             default:
                 return stop(ChainStop::UNUSUAL);
         }
@@ -134,16 +135,16 @@ class ChainKernel {
     // CHECKPOINT_ROUNDS-th is recorded first.
     void fastLoop() {
         uint32_t rounds = 0;
-        runFastLoop<ROOT_BITS>(entries, data, end, chain.bit, chain.out, chain.outLimit,
-                               [&](uint64_t bit, const uint8_t* next) {
-                                   if (bit + ROUND_BITS > target) {
-                                       return false;
-                                   }
-                                   if (record != nullptr && ++rounds % CHECKPOINT_ROUNDS == 0) {
-                                       record->checkpoints.push_back({bit, offset(next)});
-                                   }
-                                   return true;
-                               });
+        runFastLoop<Shape>(entries, data, end, chain.bit, chain.out, chain.outLimit,
+                           [&](uint64_t bit, const uint8_t* next) {
+                               if (bit + ROUND_BITS > target) {
+                                   return false;
+                               }
+                               if (record != nullptr && ++rounds % CHECKPOINT_ROUNDS == 0) {
+                                   record->checkpoints.push_back({bit, offset(next)});
+                               }
+                               return true;
+                           });
     }
 
     const DecodeEntry* entries;
@@ -157,18 +158,18 @@ class ChainKernel {
     ChainStop why = ChainStop::TARGET;
 };
 
-template <int32_t ROOT_BITS>
+template <class Shape>
 ChainStop runWith(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                   uint64_t target, ChainRecord* record) {
-    return ChainKernel<ROOT_BITS>(table, data, end, chain, target, record).run();
+    return ChainKernel<Shape>(table, data, end, chain, target, record).run();
 }
 
 }  // namespace
 
 ChainStop decodeChain(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                       uint64_t target, ChainRecord* record) {
-    return withRootBits(table, [&](auto rootBits) {
-        return runWith<decltype(rootBits)::value>(table, data, end, chain, target, record);
+    return withTableShape(table, [&](auto shape) {
+        return runWith<decltype(shape)>(table, data, end, chain, target, record);
     });
 }
 

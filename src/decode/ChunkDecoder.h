@@ -32,7 +32,7 @@ enum class ChainStop {
 struct Chain {
     uint64_t bit = 0;  // where the next entry begins, counted from `data`'s first bit
     uint8_t* out = nullptr;
-    uint8_t* outLimit = nullptr;  // a chain stores up to DecodeTable::MAX_PACKED_BYTES at once
+    uint8_t* outLimit = nullptr;  // a chain stores a word of output at once
 };
 
 // What a speculative chain records, offsets counted from `outBegin`.

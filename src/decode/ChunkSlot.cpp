@@ -19,15 +19,6 @@ namespace {
 // before the end, with a part worth a lane.
 constexpr uint64_t MIN_LANES_BITS = LANE_COUNT * 2 * LOAD_BYTES * 8;
 
-void reserveMarks(Lane& lane, size_t markCount) {
-    if (!lane.marks || lane.markCapacity != markCount) {
-        lane.marks.reset();
-        lane.markCapacity = 0;
-        lane.marks.reset(new LaneMark[markCount]);
-        lane.markCapacity = markCount;
-    }
-}
-
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
     Lane& lane = slot.lanes[0];
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
@@ -109,7 +100,7 @@ class LaneJoin {
     uint64_t at = 0;  // where the path's next entry begins
 };
 
-template <int32_t ROOT_BITS>
+template <class Shape>
 void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint64_t part,
                    ChunkSlot& slot) {
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
@@ -118,12 +109,12 @@ void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint6
     for (size_t k = 0; k < LANE_COUNT; ++k) {
         Lane& lane = slot.lanes[k];
         reserveLaneOutput(lane, capacity);
-        reserveMarks(lane, body.markCount);
+        reserveLaneMarks(lane, body.markCount);
         lane.start = start + k * part;
         lane.target = k + 1 < LANE_COUNT ? start + (k + 1) * part : target;
         lane.speculative = true;
     }
-    runLanes<ROOT_BITS>(body.table, body.data, body.end, slot.lanes);
+    runLanes<Shape>(body.table, body.data, body.end, slot.lanes);
     slot.marks = {slot.lanes[0].marks.get(), slot.lanes[0].markCount};
     slot.checkpoints = slot.lanes[0].checkpoints;
     LaneJoin(body, slot).run();
@@ -159,8 +150,8 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
             decodeInOneChain(body, start, target, slot);
             return;
         }
-        withRootBits(body.table, [&](auto rootBits) {
-            decodeInLanes<decltype(rootBits)::value>(body, start, target, part, slot);
+        withTableShape(body.table, [&](auto shape) {
+            decodeInLanes<decltype(shape)>(body, start, target, part, slot);
         });
     } catch (const std::bad_alloc&) {
         clearFindings(slot, start);

@@ -40,13 +40,14 @@ struct LaneState {
     size_t outOffset() const { return static_cast<size_t>(next - lane->output.get()); }
 };
 
-template <int32_t ROOT_BITS>
+template <class Shape>
 class LaneKernel {
   public:
+    static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
     static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
     // The most bits and output bytes a round of all lanes together takes.
     static constexpr uint64_t ROUND_BITS = LOOKUPS * (ROOT_BITS + DecodeTable::MAX_SUB_BITS);
-    static constexpr size_t ROUND_OUTPUT = LOOKUPS * DecodeTable::MAX_PACKED_BYTES;
+    static constexpr size_t ROUND_OUTPUT = LOOKUPS * Shape::PACKED_BYTES;
 
     LaneKernel(const DecodeTable& table, const uint8_t* data, size_t end)
         : entries(table.entries()),
@@ -133,26 +134,26 @@ class LaneKernel {
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
                         const DecodeEntry* entry = &entries[bits[k] >> (64 - ROOT_BITS)];
-                        if (entry->kind == EntryKind::SYMBOLS) [[likely]] {
-                            std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
-                            next[k] += entry->count;
+                        if (entry->symbols()) [[likely]] {
+                            Shape::store(next[k], *entry);
+                            next[k] += entry->count();
                             bits[k] <<= entry->length;
                             at[k] += entry->length;
                             continue;
                         }
                         // A long code: the second level, with bits loaded afresh
                         // (the code takes at most LONG_CODE_BITS, three bytes).
-                        if (entry->kind != EntryKind::SUBTABLE || at[k] / 8 + 4 > lastLoad) {
+                        if (entry->kind() != EntryKind::SUBTABLE || at[k] / 8 + 4 > lastLoad) {
                             goto unusual;
                         }
                         bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
-                        entry = &entries[entry->value +
-                                         ((bits[k] << ROOT_BITS) >> (64 - entry->subBits))];
-                        if (entry->kind != EntryKind::SYMBOLS) {
+                        entry = &entries[entry->value() +
+                                         ((bits[k] << ROOT_BITS) >> (64 - entry->subBits()))];
+                        if (!entry->symbols()) {
                             goto unusual;
                         }
-                        std::memcpy(next[k], &entry->value, DecodeTable::MAX_PACKED_BYTES);
-                        next[k] += entry->count;
+                        Shape::store(next[k], *entry);
+                        next[k] += entry->count();
                         at[k] += ROOT_BITS + entry->length;
                         bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
                     }
@@ -182,8 +183,8 @@ class LaneKernel {
                     *s.mark++ = {s.position(), s.outOffset()};
                 }
             }
-            const DecodeEntry entry = entries[s.bits >> (64 - ROOT_BITS)];
-            if (entry.kind != EntryKind::SYMBOLS) {
+            const DecodeEntry& entry = entries[s.bits >> (64 - ROOT_BITS)];
+            if (!entry.symbols()) {
                 return unusual(s, entry);
             }
             put(s, entry);
@@ -203,32 +204,32 @@ class LaneKernel {
         s.count -= used;
     }
     static void put(LaneState& s, const DecodeEntry& entry) {
-        std::memcpy(s.next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
-        s.next += entry.count;
+        Shape::store(s.next, entry);
+        s.next += entry.count();
     }
 
     // A second-level code, or the end-of-data code of a speculative lane.
     bool unusual(LaneState& s, DecodeEntry entry) const {
         uint32_t used = 0;
-        if (entry.kind == EntryKind::SUBTABLE) {
+        if (entry.kind() == EntryKind::SUBTABLE) {
             if (s.count < LONG_CODE_BITS) {
                 if (s.byte > lastLoad) {
                     return false;
                 }
                 refill(s);
             }
-            entry = entries[entry.value + ((s.bits << ROOT_BITS) >> (64 - entry.subBits))];
+            entry = entries[entry.value() + ((s.bits << ROOT_BITS) >> (64 - entry.subBits()))];
             used = ROOT_BITS;
-            if (entry.kind == EntryKind::SYMBOLS) {
+            if (entry.symbols()) {
                 put(s, entry);
                 consume(s, used + entry.length);
                 return true;
             }
-            if (entry.kind == EntryKind::NODE) {
-                return walk(s, entry.value, s.position() + used + entry.length);
+            if (entry.kind() == EntryKind::NODE) {
+                return walk(s, entry.value(), s.position() + used + entry.length);
             }
         }
-        if (entry.kind == EntryKind::END && s.speculative && s.lane->ends.size() < MAX_ENDS) {
+        if (entry.kind() == EntryKind::END && s.speculative && s.lane->ends.size() < MAX_ENDS) {
             s.lane->ends.push_back({s.position(), s.outOffset()});
             consume(s, used + entry.length);
             return true;
@@ -271,9 +272,9 @@ class LaneKernel {
     bool wide;        // whether a leaf gives two bytes
 };
 
-template <int32_t ROOT_BITS>
+template <class Shape>
 void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
-    const LaneKernel<ROOT_BITS> kernel(table, data, end);
+    const LaneKernel<Shape> kernel(table, data, end);
     std::array<LaneState, LANE_COUNT> states;
     for (size_t k = 0; k < LANE_COUNT; ++k) {
         Lane& lane = lanes[k];
@@ -333,34 +334,44 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
 
 }  // namespace
 
-template <int32_t ROOT_BITS>
+template <class Shape>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
-    runWith<ROOT_BITS>(table, data, end, lanes);
+    runWith<Shape>(table, data, end, lanes);
 }
 
-// The lanes of every width the decoder uses.
+// The lanes of every shape withTableShape picks.
 static_assert(DecodeTable::ROOT_WIDTHS.size() == 3);
-template void runLanes<DecodeTable::ROOT_WIDTHS[0]>(const DecodeTable&, const uint8_t*, size_t,
-                                                    LaneSet&);
-template void runLanes<DecodeTable::ROOT_WIDTHS[1]>(const DecodeTable&, const uint8_t*, size_t,
-                                                    LaneSet&);
-template void runLanes<DecodeTable::ROOT_WIDTHS[2]>(const DecodeTable&, const uint8_t*, size_t,
-                                                    LaneSet&);
+template <int32_t ROOT>
+using Narrow = TableShape<ROOT, DecodeTable::NARROW_PACKED_BYTES>;
+template <int32_t ROOT>
+using Wide = TableShape<ROOT, DecodeEntry::MAX_PACKED_BYTES>;
+template void runLanes<Narrow<DecodeTable::ROOT_WIDTHS[0]>>(const DecodeTable&, const uint8_t*,
+                                                            size_t, LaneSet&);
+template void runLanes<Narrow<DecodeTable::ROOT_WIDTHS[1]>>(const DecodeTable&, const uint8_t*,
+                                                            size_t, LaneSet&);
+template void runLanes<Narrow<DecodeTable::ROOT_WIDTHS[2]>>(const DecodeTable&, const uint8_t*,
+                                                            size_t, LaneSet&);
+template void runLanes<Wide<DecodeTable::ROOT_WIDTHS[0]>>(const DecodeTable&, const uint8_t*,
+                                                          size_t, LaneSet&);
+template void runLanes<Wide<DecodeTable::ROOT_WIDTHS[1]>>(const DecodeTable&, const uint8_t*,
+                                                          size_t, LaneSet&);
+template void runLanes<Wide<DecodeTable::ROOT_WIDTHS[2]>>(const DecodeTable&, const uint8_t*,
+                                                          size_t, LaneSet&);
 
 double maxBytesPerBit(const DecodeTable& table) {
     // A code longer than the first level gives at most two bytes.
     double most = 2.0 / table.rootBits();
     for (size_t i = 0; i < (size_t{1} << table.rootBits()); ++i) {
         const DecodeEntry& entry = table.entries()[i];
-        if (entry.kind == EntryKind::SYMBOLS) {
-            most = std::max(most, static_cast<double>(entry.count) / entry.length);
+        if (entry.symbols()) {
+            most = std::max(most, static_cast<double>(entry.count()) / entry.length);
         }
     }
     return most;
 }
 
 size_t laneSlackBytes() {
-    return 2 * roundBytes<DecodeTable::MIN_ROOT_BITS>();
+    return 2 * roundBytes<AnyShape>();
 }
 
 size_t laneRoom(double bytesPerBit, uint64_t bits) {
@@ -374,6 +385,16 @@ void reserveLaneOutput(Lane& lane, size_t capacity) {
         lane.outputCapacity = 0;
         lane.output.reset(new uint8_t[capacity]);
         lane.outputCapacity = capacity;
+    }
+}
+
+void reserveLaneMarks(Lane& lane, size_t markCount) {
+    markCount = std::max(markCount, size_t{1});
+    if (!lane.marks || lane.markCapacity != markCount) {
+        lane.marks.reset();
+        lane.markCapacity = 0;
+        lane.marks.reset(new LaneMark[markCount]);
+        lane.markCapacity = markCount;
     }
 }
 

@@ -63,9 +63,8 @@ using LaneSet = std::array<Lane, LANE_COUNT>;
 // Reads no byte at or past `end`; every start must lie at least LOAD_BYTES
 // before it. A lane's output needs room for its part (at most
 // `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()` more; a lane
-// short of room stops early. ROOT_BITS is the table's rootBits(), one of
-// DecodeTable::ROOT_WIDTHS.
-template <int32_t ROOT_BITS>
+// short of room stops early. `Shape` is the one withTableShape gives the table.
+template <class Shape>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes);
 
 // Where a path meets a lane: the first of the lane's marks, or else of its
@@ -121,5 +120,9 @@ size_t laneRoom(double bytesPerBit, uint64_t bits);
 // Grows the lane's output buffer, left uninitialised, to at least
 // `capacity`; throws std::bad_alloc, the lane then holding no buffer.
 void reserveLaneOutput(Lane& lane, size_t capacity);
+
+// Gives the lane room for `markCount` marks (at least 1); throws
+// std::bad_alloc, the lane then holding none.
+void reserveLaneMarks(Lane& lane, size_t markCount);
 
 }  // namespace quorle::detail

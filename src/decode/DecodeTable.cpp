@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <numeric>
 #include <tuple>
 #include <utility>
@@ -12,8 +14,17 @@ namespace quorle::detail {
 
 namespace {
 
+DecodeEntry symbolsEntry(int32_t length) {
+    return {{}, static_cast<uint8_t>(length), 0};
+}
+
 DecodeEntry entryOf(EntryKind kind, int32_t length, uint32_t value = 0, int32_t subBits = 0) {
-    return {value, static_cast<uint8_t>(length), 0, kind, static_cast<uint8_t>(subBits)};
+    DecodeEntry entry{{},
+                      static_cast<uint8_t>(length),
+                      static_cast<uint8_t>(DecodeEntry::KIND_TAGS + static_cast<uint8_t>(kind))};
+    std::memcpy(entry.bytes.data(), &value, sizeof value);
+    entry.bytes[4] = static_cast<uint8_t>(subBits);
+    return entry;
 }
 
 NodeLink leafLink(int32_t symbol) {
@@ -59,6 +70,7 @@ void DecodeTable::fill(bool packCodes) {
     measureSubtrees();
     const uint32_t size = 1u << indexBits;
     table.resize(size);
+    packLimit = NARROW_PACKED_BYTES;
     if (!packCodes) {
         // One code an entry: each top-level code fills its run of entries at once.
         forEachTopCode([&](const Step& head, uint32_t from, uint32_t count) {
@@ -71,10 +83,22 @@ void DecodeTable::fill(bool packCodes) {
     forEachTopCode([&](const Step& head, uint32_t from, uint32_t count) {
         std::fill_n(first.begin() + from, count, head);
     });
+    packLimit = packLimitFor();
     for (uint32_t index = 0; index < size; ++index) {
         // The right side runs first: it may add second-level tables.
         table[index] = rootEntry(index);
     }
+}
+
+// Six bytes an entry only where one byte has a code of one bit, which a code
+// built by frequency gives only to a byte that makes up a third of the body or
+// more: only then do runs of short codes fill four bytes often enough to pay
+// for the wider stores, which cost where entries are short.
+uint32_t DecodeTable::packLimitFor() const {
+    const FlatNode& root = flat[0];
+    const bool oneBitLeaf =
+        root.child[0].kind() == LinkKind::LEAF || root.child[1].kind() == LinkKind::LEAF;
+    return !wide && oneBitLeaf ? DecodeEntry::MAX_PACKED_BYTES : NARROW_PACKED_BYTES;
 }
 
 // Numbers the branches in the order they are found, so that every branch
@@ -174,19 +198,23 @@ DecodeTable::Step DecodeTable::walk(uint32_t node, uint32_t bits, int32_t width)
     return {NodeLink::make(LinkKind::BRANCH, node), width};
 }
 
-// Adds the symbol's output bytes to `entry` behind those it holds, in memory
-// order: composed in a register, since bytes stored one by one and read back
-// as a word would stall on every entry.
+// Adds the symbol's output bytes to `entry` behind those it holds, and
+// counts them: composed in a register, since bytes stored one by one and read
+// back as a word would stall on every entry.
 void DecodeTable::appendSymbol(DecodeEntry& entry, uint32_t symbol) const {
-    auto byteAt = [](uint32_t byte, int32_t at) {
-        const int32_t shift = std::endian::native == std::endian::little ? 8 * at : 24 - 8 * at;
-        return (byte & 0xFF) << shift;
+    auto byteAt = [](uint32_t byte, uint32_t at) {
+        const uint32_t shift = std::endian::native == std::endian::little ? 8 * at : 56 - 8 * at;
+        return static_cast<uint64_t>(byte & 0xFF) << shift;
     };
-    entry.value |= byteAt(symbol, entry.count);
+    constexpr uint32_t TAG_AT = offsetof(DecodeEntry, tag);
+    uint64_t word;
+    std::memcpy(&word, &entry, sizeof word);
+    word |= byteAt(symbol, entry.tag);
     if (wide) {
-        entry.value |= byteAt(symbol >> 8, entry.count + 1);
+        word |= byteAt(symbol >> 8, entry.tag + 1u);
     }
-    entry.count = static_cast<uint8_t>(entry.count + symbolSize());
+    word += byteAt(symbolSize(), TAG_AT);
+    std::memcpy(&entry, &word, sizeof word);
 }
 
 // What each first-level index begins with, for all indices at once: a walk of
@@ -234,7 +262,7 @@ DecodeEntry DecodeTable::headEntry(const Step& head) {
         case LinkKind::LEAF:
             break;
     }
-    DecodeEntry entry = entryOf(EntryKind::SYMBOLS, head.depth);
+    DecodeEntry entry = symbolsEntry(head.depth);
     appendSymbol(entry, head.link.value());
     return entry;
 }
@@ -251,7 +279,7 @@ DecodeEntry DecodeTable::rootEntry(uint32_t index) {
     }
     const uint32_t mask = (1u << indexBits) - 1;
     int32_t used = head.depth;
-    while (used < indexBits && entry.count + symbolSize() <= MAX_PACKED_BYTES) {
+    while (used < indexBits && entry.count() + symbolSize() <= packLimit) {
         const Step& next = first[(index << used) & mask];
         if (next.link.kind() != LinkKind::LEAF || next.depth > indexBits - used) {
             break;
@@ -292,7 +320,7 @@ DecodeEntry DecodeTable::subEntry(uint32_t node, uint32_t index, int32_t width) 
         case LinkKind::LEAF:
             break;
     }
-    DecodeEntry entry = entryOf(EntryKind::SYMBOLS, step.depth);
+    DecodeEntry entry = symbolsEntry(step.depth);
     appendSymbol(entry, step.link.value());
     return entry;
 }

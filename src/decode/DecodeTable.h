@@ -4,8 +4,8 @@
 // The first-level table is indexed by the next `rootBits()` bits of the body;
 // its entry tells what those bits begin with:
 //   SYMBOLS   one or more whole codes inside the index bits, their output bytes
-//             packed (at most MAX_PACKED_BYTES); the end-of-data code is never
-//             packed behind another;
+//             packed (at most DecodeEntry::MAX_PACKED_BYTES); the end-of-data
+//             code is never packed behind another;
 //   END       the end-of-data code;
 //   MISSING   a step to a node the tree lacks (a node that could not be
 //             allocated), `length` bits in;
@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -30,13 +31,32 @@ namespace quorle::detail {
 
 enum class EntryKind : uint8_t { SYMBOLS, END, MISSING, SUBTABLE, NODE };
 
+// Eight bytes, the output bytes first: a lookup of plain codes stores the
+// entry's first bytes as output in one unaligned store and moves on by `tag`
+// bytes, so the bytes stored after the packed ones are overwritten by the next.
 struct DecodeEntry {
-    uint32_t value;   // SYMBOLS: the output bytes in memory order; else an index, see above
-    uint8_t length;   // bits taken by the entry's codes, or by the index for SUBTABLE
-    uint8_t count;    // SYMBOLS: how many bytes of `value` are output
-    EntryKind kind;   // what the entry stands for, see above
-    uint8_t subBits;  // SUBTABLE: bits that index the second-level table
+    static constexpr uint32_t MAX_PACKED_BYTES = 6;
+    static constexpr uint8_t KIND_TAGS = 8;  // tags from here on: KIND_TAGS + the kind
+
+    // SYMBOLS: the output bytes in memory order; else the entry's index (4
+    // bytes in the machine's order), then `subBits` for SUBTABLE.
+    std::array<uint8_t, MAX_PACKED_BYTES> bytes;
+    uint8_t length;  // bits taken by the entry's codes, or by the index for SUBTABLE
+    uint8_t tag;     // SYMBOLS: how many of `bytes` are output (at least 1); else see KIND_TAGS
+
+    bool symbols() const { return tag < KIND_TAGS; }
+    EntryKind kind() const {
+        return symbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(tag - KIND_TAGS);
+    }
+    uint32_t count() const { return tag; }  // SYMBOLS only
+    uint32_t value() const {
+        uint32_t index;
+        std::memcpy(&index, bytes.data(), sizeof index);
+        return index;
+    }
+    uint32_t subBits() const { return bytes[4]; }
 };
+static_assert(sizeof(DecodeEntry) == 8 && std::is_trivially_copyable_v<DecodeEntry>);
 
 enum class LinkKind : uint32_t { BRANCH, LEAF, END, MISSING };
 
@@ -78,7 +98,6 @@ inline NodeWalk walkNodes(const FlatNode* nodes, const uint8_t* data, size_t end
 
 class DecodeTable {
   public:
-    static constexpr int32_t MAX_PACKED_BYTES = 4;
     static constexpr int32_t MAX_SUB_BITS = 10;
 
     // The first-level widths the decoding loops are compiled for: the
@@ -91,6 +110,12 @@ class DecodeTable {
     static constexpr std::array<int32_t, 3> ROOT_WIDTHS = {SHORT_BODY_ROOT_BITS, NARROW_ROOT_BITS,
                                                            WIDE_ROOT_BITS};
     static constexpr int32_t MIN_ROOT_BITS = SHORT_BODY_ROOT_BITS;
+
+    // An entry packs at most this many output bytes, unless a byte has a
+    // one-bit code (a body of mostly that byte): then up to
+    // DecodeEntry::MAX_PACKED_BYTES. Wider entries need wider stores, which
+    // cost where entries are short.
+    static constexpr uint32_t NARROW_PACKED_BYTES = 4;
 
     static int32_t defaultRootBits(bool wideSymbols) {
         return wideSymbols ? WIDE_ROOT_BITS : NARROW_ROOT_BITS;
@@ -124,6 +149,9 @@ class DecodeTable {
     // among them; 1 for a tree without leaves. Every code boundary of a body
     // lies this many bits, or a multiple, after its first bit.
     int32_t lengthDivisor() const { return std::max(divisor, 1); }
+    // The most output bytes a first-level entry holds: NARROW_PACKED_BYTES
+    // or DecodeEntry::MAX_PACKED_BYTES.
+    uint32_t packedBytes() const { return packLimit; }
 
   private:
     struct Step {
@@ -135,6 +163,7 @@ class DecodeTable {
     void flatten(const CodeNode& root);
     void flatten(const LeafList& leaves);
     void fill(bool packCodes);
+    uint32_t packLimitFor() const;
     void measureSubtrees();
     Step walk(uint32_t node, uint32_t bits, int32_t width) const;
     template <class F>
@@ -144,12 +173,13 @@ class DecodeTable {
     DecodeEntry subEntry(uint32_t node, uint32_t index, int32_t width) const;
     uint32_t addSubtable(uint32_t node, int32_t width);
     int32_t subtableBits(uint32_t node) const;
-    int32_t symbolSize() const { return wide ? 2 : 1; }
+    uint32_t symbolSize() const { return wide ? 2 : 1; }
     void appendSymbol(DecodeEntry& entry, uint32_t symbol) const;
 
     bool wide = false;
     int32_t indexBits = NARROW_ROOT_BITS;
     int32_t divisor = 0;  // of the leaves' depths; 0 before the first leaf
+    uint32_t packLimit = NARROW_PACKED_BYTES;
     std::vector<FlatNode> flat;
     std::vector<int32_t> height;     // per node: depth of its deepest leaf below it
     std::vector<int32_t> leafCount;  // per node: leaves (and missing nodes) below it
@@ -157,8 +187,23 @@ class DecodeTable {
     std::vector<DecodeEntry> table;  // the first level, then every second-level table
 };
 
+// What the decoding loops are compiled for: the first level's width, and the
+// bytes a lookup stores, its entry's packed bytes rounded up to a word.
+template <int32_t ROOT, uint32_t PACKED>
+struct TableShape {
+    static constexpr int32_t ROOT_BITS = ROOT;
+    static constexpr uint32_t PACKED_BYTES = PACKED;
+    static constexpr size_t STORE_BYTES = PACKED <= 4 ? 4 : 8;
+
+    static void store(uint8_t* out, const DecodeEntry& entry) {
+        std::memcpy(out, &entry, STORE_BYTES);
+    }
+};
+// Any table's entries, stored whole; for the loops that take one entry at a time.
+using AnyShape = TableShape<DecodeTable::MIN_ROOT_BITS, DecodeEntry::MAX_PACKED_BYTES>;
+
 // Calls `f` with the table's first-level width as a compile-time constant
-// (std::integral_constant): the one place the width picks the loops.
+// (std::integral_constant).
 template <class F>
 decltype(auto) withRootBits(const DecodeTable& table, F&& f) {
     using W = DecodeTable;
@@ -171,6 +216,18 @@ decltype(auto) withRootBits(const DecodeTable& table, F&& f) {
         default:
             return f(std::integral_constant<int32_t, W::ROOT_WIDTHS[2]>{});
     }
+}
+
+// Calls `f` with the table's TableShape: the one place a table picks the loops.
+template <class F>
+decltype(auto) withTableShape(const DecodeTable& table, F&& f) {
+    return withRootBits(table, [&](auto rootBits) -> decltype(auto) {
+        constexpr int32_t ROOT = decltype(rootBits)::value;
+        if (table.packedBytes() > DecodeTable::NARROW_PACKED_BYTES) {
+            return f(TableShape<ROOT, DecodeEntry::MAX_PACKED_BYTES>{});
+        }
+        return f(TableShape<ROOT, DecodeTable::NARROW_PACKED_BYTES>{});
+    });
 }
 
 }  // namespace quorle::detail

@@ -25,11 +25,12 @@ namespace quorle::detail {
 // past what it took. No load starts at or past `stopByte`. Before each round,
 // `beforeRound(bit, out)` is asked whether to take it, with the round's first
 // bit and output position.
-template <int32_t ROOT_BITS, typename BeforeRound>
+template <class Shape, typename BeforeRound>
 void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByte, uint64_t& cursor,
                  uint8_t*& out, const uint8_t* outLimit, BeforeRound&& beforeRound) {
+    constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
     constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;  // lookups per refill
-    constexpr size_t ROUND_BYTES = roundBytes<ROOT_BITS>();
+    constexpr size_t ROUND_BYTES = roundBytes<Shape>();
     constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
     if (stopByte < LOAD_BYTES || cursor / 8 > stopByte - LOAD_BYTES) {
         return;
@@ -56,23 +57,25 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
     while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES &&
            beforeRound(byte * 8 - count, next)) {
         refill();
-        DecodeEntry entry{};
+        // The entry is stored from the table itself: a copy of it, stored
+        // and read back at another width, would stall each lookup.
+        const DecodeEntry* entry = nullptr;
         uint32_t lookup = 0;
         for (; lookup < LOOKUPS; ++lookup) {
-            entry = entries[bits >> (64 - ROOT_BITS)];
-            if (entry.kind != EntryKind::SYMBOLS) {
+            entry = &entries[bits >> (64 - ROOT_BITS)];
+            if (!entry->symbols()) {
                 break;
             }
-            std::memcpy(next, &entry.value, DecodeTable::MAX_PACKED_BYTES);
-            next += entry.count;
-            consume(entry.length);
+            Shape::store(next, *entry);
+            next += entry->count();
+            consume(entry->length);
         }
         if (lookup == LOOKUPS) {
             continue;
         }
         // A code longer than the first level: the second level takes it here
         // when its bits are at hand, everything else leaves the loop.
-        if (entry.kind != EntryKind::SUBTABLE) {
+        if (entry->kind() != EntryKind::SUBTABLE) {
             break;
         }
         if (count < LONG_CODE_BITS) {
@@ -81,14 +84,14 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
             }
             refill();
         }
-        const DecodeEntry sub =
-            entries[entry.value + ((bits << ROOT_BITS) >> (64 - entry.subBits))];
-        if (sub.kind != EntryKind::SYMBOLS) {
+        const DecodeEntry* sub =
+            &entries[entry->value() + ((bits << ROOT_BITS) >> (64 - entry->subBits()))];
+        if (!sub->symbols()) {
             break;
         }
-        std::memcpy(next, &sub.value, DecodeTable::MAX_PACKED_BYTES);
-        next += sub.count;
-        consume(ROOT_BITS + sub.length);
+        Shape::store(next, *sub);
+        next += sub->count();
+        consume(ROOT_BITS + sub->length);
     }
     cursor = byte * 8 - count;
     out = next;

@@ -46,34 +46,33 @@ class TableDecoder {
 
     // With `lanes`, a large enough stretch of unread input is decoded in lanes.
     void run(const std::optional<LaneLayout>& lanes) {
-        withRootBits(table, [&](auto rootBits) { runWith<decltype(rootBits)::value>(lanes); });
+        withTableShape(table, [&](auto shape) { runWith<decltype(shape)>(lanes); });
     }
 
   private:
-    template <int32_t ROOT_BITS>
+    template <class Shape>
     void runWith(const std::optional<LaneLayout>& layout) {
-        static_assert(ROOT_BITS >= DecodeTable::MIN_ROOT_BITS);
         const size_t smallest =
             layout ? std::max(layout->minWindowBytes, LANE_COUNT * 2 * LOAD_BYTES) : 0;
         do {
             while (layout && useLanes && end - cursor / 8 >= smallest) {
-                if (lanesRound<ROOT_BITS>(*layout)) {
+                if (lanesRound<Shape>(*layout)) {
                     return;
                 }
             }
-            makeRoom(roundBytes<ROOT_BITS>());
-            fastLoop<ROOT_BITS>(end);
+            makeRoom(roundBytes<Shape>());
+            fastLoop<Shape>(end);
         } while (!decodeOne());
     }
 
-    template <int32_t ROOT_BITS>
+    template <class Shape>
     void fastLoop(size_t stopByte);
-    template <int32_t ROOT_BITS>
+    template <class Shape>
     bool lanesRound(const LaneLayout& layout);
     bool prepareLanes(const LaneLayout& layout, uint64_t partBits);
-    template <int32_t ROOT_BITS>
+    template <class Shape>
     bool stitch();
-    template <int32_t ROOT_BITS>
+    template <class Shape>
     bool advanceTo(uint64_t bit);
     void append(const Lane& lane, size_t from, size_t to);
     bool decodeOne();
@@ -120,17 +119,17 @@ class TableDecoder {
 };
 
 // No load starts at `stopByte` or past it (at most the block's end).
-template <int32_t ROOT_BITS>
+template <class Shape>
 void TableDecoder::fastLoop(size_t stopByte) {
-    runFastLoop<ROOT_BITS>(table.entries(), data, stopByte, cursor, out, outLimit,
-                           [](uint64_t, const uint8_t*) { return true; });
+    runFastLoop<Shape>(table.entries(), data, stopByte, cursor, out, outLimit,
+                       [](uint64_t, const uint8_t*) { return true; });
 }
 
 // One stretch of the block, from the true position, decoded in lanes and
 // stitched into the output; true once the end-of-data code has been taken.
 // The lanes only read up to the block's last LOAD_BYTES, so the true path is
 // left near there at the latest, for the one-lane loops to finish the block.
-template <int32_t ROOT_BITS>
+template <class Shape>
 bool TableDecoder::lanesRound(const LaneLayout& layout) {
     const size_t windowEnd = std::min(end, cursor / 8 + std::max(layout.windowBytes, size_t{1}));
     uint64_t part = (windowEnd * 8 - cursor) / LANE_COUNT;
@@ -150,8 +149,8 @@ bool TableDecoder::lanesRound(const LaneLayout& layout) {
         (*lanes)[k].speculative = k > 0;
         (*lanes)[k].target = k + 1 < LANE_COUNT ? cursor + (k + 1) * part : windowEnd * 8;
     }
-    runLanes<ROOT_BITS>(table, data, end, *lanes);
-    return stitch<ROOT_BITS>();
+    runLanes<Shape>(table, data, end, *lanes);
+    return stitch<Shape>();
 }
 
 // Makes the lanes' buffers, or grows them, for parts of `partBits` bits; false,
@@ -167,10 +166,7 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
         const size_t capacity = laneRoom(bytesPerBit, partBits + LANE_OVERRUN_BITS);
         for (Lane& lane : *lanes) {
             reserveLaneOutput(lane, capacity);
-            if (!lane.marks) {
-                lane.markCapacity = std::max(layout.markCount, size_t{1});
-                lane.marks.reset(new LaneMark[lane.markCapacity]);
-            }
+            reserveLaneMarks(lane, layout.markCount);
         }
     } catch (const std::bad_alloc&) {
         // The lanes are only a faster way to the same bytes.
@@ -189,7 +185,7 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
 // decodes its part alone. A code on which window after window no lane
 // joins is one that does not resynchronise: its lanes cost more than they
 // give, and the rest of the body goes through one lane.
-template <int32_t ROOT_BITS>
+template <class Shape>
 bool TableDecoder::stitch() {
     const LaneSet& set = *lanes;
     assert(set[0].start == cursor);
@@ -199,7 +195,7 @@ bool TableDecoder::stitch() {
     for (size_t k = 1; k < LANE_COUNT; ++k) {
         const Lane& lane = set[k];
         const LaneMeeting meeting =
-            meetLane(lane, cursor, [&](uint64_t bit) { return !advanceTo<ROOT_BITS>(bit); });
+            meetLane(lane, cursor, [&](uint64_t bit) { return !advanceTo<Shape>(bit); });
         if (meeting.stopped) {
             return true;
         }
@@ -231,14 +227,14 @@ bool TableDecoder::stitch() {
 
 // Decodes on the true path up to the first entry that starts at `bit` or
 // past it; true once the end-of-data code has been taken.
-template <int32_t ROOT_BITS>
+template <class Shape>
 bool TableDecoder::advanceTo(uint64_t bit) {
     while (cursor < bit) {
-        makeRoom(roundBytes<ROOT_BITS>());
+        makeRoom(roundBytes<Shape>());
         // A round takes up to REFILL_BITS from about the load's first byte:
         // none starts so near `bit` that it could pass it.
         const uint64_t lastStart = bit > 2 * REFILL_BITS ? (bit - 2 * REFILL_BITS) / 8 : 0;
-        fastLoop<ROOT_BITS>(std::min(end, static_cast<size_t>(lastStart) + LOAD_BYTES));
+        fastLoop<Shape>(std::min(end, static_cast<size_t>(lastStart) + LOAD_BYTES));
         if (cursor >= bit) {
             break;
         }
@@ -258,7 +254,7 @@ void TableDecoder::append(const Lane& lane, size_t from, size_t to) {
 // Decodes one table entry, or one code bit by bit near the end of the
 // input; true once the end-of-data code has been taken.
 bool TableDecoder::decodeOne() {
-    makeRoom(DecodeTable::MAX_PACKED_BYTES);
+    makeRoom(AnyShape::STORE_BYTES);
     codeStart = cursor;
     if (!canLoad()) {
         return walkFrom(0);
@@ -266,12 +262,12 @@ bool TableDecoder::decodeOne() {
     const uint64_t window = load();
     const int32_t rootBits = table.rootBits();
     DecodeEntry entry = table.entries()[window >> (64 - rootBits)];
-    if (entry.kind == EntryKind::SUBTABLE) {
+    if (entry.kind() == EntryKind::SUBTABLE) {
         cursor += static_cast<uint64_t>(rootBits);
-        entry = table.entries()[entry.value + ((window << rootBits) >> (64 - entry.subBits))];
+        entry = table.entries()[entry.value() + ((window << rootBits) >> (64 - entry.subBits()))];
     }
     cursor += entry.length;
-    switch (entry.kind) {
+    switch (entry.kind()) {
         case EntryKind::SYMBOLS:
             put(entry);
             return false;
@@ -280,7 +276,7 @@ bool TableDecoder::decodeOne() {
         case EntryKind::MISSING:
             throw DecodeError{NO_SUCH_CODE};
         case EntryKind::NODE:
-            return walkFrom(entry.value);
+            return walkFrom(entry.value());
         case EntryKind::SUBTABLE:
             break;
     }
@@ -348,8 +344,8 @@ void TableDecoder::fetchMore() {
 }
 
 void TableDecoder::put(const DecodeEntry& entry) {
-    std::memcpy(out, &entry.value, DecodeTable::MAX_PACKED_BYTES);
-    out += entry.count;
+    AnyShape::store(out, entry);
+    out += entry.count();
 }
 
 }  // namespace
