@@ -9,18 +9,13 @@ namespace quorle::cli {
 
 BackgroundWriter::BackgroundWriter(FileSink& sink) : sink(sink) {
     try {
-        buffers.resize(BUFFER_COUNT);
-        for (std::vector<uint8_t>& buffer : buffers) {
-            buffer.resize(BUFFER_BYTES);
-        }
+        memory = allocateHugePages(BUFFER_COUNT * BUFFER_BYTES);
         for (size_t k = 1; k < BUFFER_COUNT; ++k) {
             spare.push_back(k);
         }
         writer = std::thread([this] { writeQueued(); });
     } catch (const std::bad_alloc&) {
-        buffers.clear();
     } catch (const std::system_error&) {
-        buffers.clear();
     }
 }
 
@@ -41,7 +36,7 @@ int BackgroundWriter::writeTo(void* context, const void* bytes, size_t size) {
 void BackgroundWriter::write(const uint8_t* bytes, size_t count) {
     while (count > 0) {
         const size_t fits = std::min(count, BUFFER_BYTES - used);
-        std::memcpy(buffers[filling].data() + used, bytes, fits);
+        std::memcpy(buffer(filling) + used, bytes, fits);
         used += fits;
         bytes += fits;
         count -= fits;
@@ -90,7 +85,7 @@ void BackgroundWriter::writeQueued() {
         const bool write = !failed;
         lock.unlock();
         if (write) {
-            sink.write(buffers[next.buffer].data(), next.size);
+            sink.write(buffer(next.buffer), next.size);
         }
         lock.lock();
         failed = failed || sink.failed();

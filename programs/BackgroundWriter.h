@@ -1,8 +1,11 @@
 // A FileSink written on a thread of its own. A write(2) into the page cache
 // or a pipe costs about as much as decoding the bytes on several threads
 // does, and the library calls its write function on the one thread that
-// also reads the input and joins the chunks: behind a writer thread, the
-// system copies one buffer out while the next is being decoded.
+// also reads the input and joins the chunks (or, on one thread, decodes it
+// all): behind a writer thread, the system copies one buffer out while the
+// next is being decoded. Measured on one decoding thread with two
+// processors: 8-11 % quicker to a file, 14 % to a pipe; on one processor,
+// the same time.
 //
 // Bytes are copied into one of a few buffers, which the writer thread writes
 // in order. A write that finds every buffer taken waits for the writer. Once
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "FileSink.h"
+#include "HugePageMemory.h"
 
 namespace quorle::cli {
 
@@ -49,7 +53,8 @@ class BackgroundWriter {
     void writeQueued();
 
     FileSink& sink;
-    std::vector<std::vector<uint8_t>> buffers;
+    HugePageMemory memory;  // the buffers, one after the other
+    uint8_t* buffer(size_t k) const { return memory.get() + k * BUFFER_BYTES; }
     size_t filling = 0;  // the buffer being filled
     size_t used = 0;     // its bytes
 

@@ -95,22 +95,19 @@ static int run(int argc, char** argv) {
     if (!sink) {
         return 1;
     }
-    const unsigned threads = decodingThreads();
-    quorle_decoder_set_threads(decoder.get(), threads);
+    quorle_decoder_set_threads(decoder.get(), decodingThreads());
 
     // The library writes in large blocks, and stops at the first failed write:
     // the rest could only be lost, and the sink keeps the failure for the report.
     const int32_t start = elapsedMilliseconds();
     quorle_result result{};
     quorle_status status = QUORLE_OK;
-    if (threads > 1) {
-        // The output is written behind the decoding, on a thread of its own.
+    {
+        // The output is written behind the decoding, on a thread of its own,
+        // on one decoding thread too.
         BackgroundWriter writer(*sink);
         status = quorle_decoder_decode_callbacks(decoder.get(), CodedInput::readFrom, input.get(),
                                                  BackgroundWriter::writeTo, &writer, &result);
-    } else {
-        status = quorle_decoder_decode_callbacks(decoder.get(), CodedInput::readFrom, input.get(),
-                                                 FileSink::writeTo, sink.get(), &result);
     }
     // After an error of the data, or a failed read, every byte before it has
     // been written (or its write failed, which the sink keeps).
