@@ -346,6 +346,63 @@ TEST(ParallelDecode, StreamingOneLargePush) {
     }
 }
 
+// A read function that fails at byte `failAt` of the input, as a file with a
+// bad block there does: every byte read before it is decoded first, on any
+// number of threads, and the failure comes where one thread meets it, with
+// the same bytes written and taken.
+struct FailingReads {
+    Reads reads;
+    size_t failAt;
+};
+
+ptrdiff_t readUntilFailure(void* context, void* into, size_t capacity) {
+    auto* failing = static_cast<FailingReads*>(context);
+    if (failing->reads.at == failing->failAt) {
+        return -1;
+    }
+    return readSome(&failing->reads, into, std::min(capacity, failing->failAt - failing->reads.at));
+}
+
+struct ReadFailure {
+    Bytes output;
+    quorle_status status;
+    size_t consumed;
+};
+
+ReadFailure failingRead(const Bytes& coded, unsigned threads, size_t failAt) {
+    ChunkLayout layout;
+    layout.chunkBits = 1021;
+    layout.markCount = 16;
+    layout.windowBytes = 2000;
+    setTestChunkLayout(&layout);
+    quorle_decoder* decoder = quorle_decoder_create();
+    EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
+    FailingReads failing{{&coded, 777, 0, {}}, failAt};
+    quorle_result result{};
+    const quorle_status status = quorle_decoder_decode_callbacks(
+        decoder, readUntilFailure, &failing, writeAll, &failing.reads, &result);
+    quorle_decoder_free(decoder);
+    setTestChunkLayout(nullptr);
+    return {std::move(failing.reads.output), status, result.consumed};
+}
+
+TEST(ParallelDecode, AFailedReadEndsAsOnOneThread) {
+    Random random(21);
+    const Bytes coded = codedFile(flatLayout(), flatSymbols(random, 12000));
+    for (const size_t failAt : {size_t{100}, size_t{2900}, size_t{6001}, size_t{11111}}) {
+        const ReadFailure alone = failingRead(coded, 1, failAt);
+        ASSERT_EQ(alone.status, QUORLE_READ_ERROR);
+        for (const unsigned threads : {2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, failing at byte " << failAt);
+            const ReadFailure onThreads = failingRead(coded, threads, failAt);
+            EXPECT_EQ(onThreads.status, alone.status);
+            EXPECT_EQ(onThreads.consumed, alone.consumed);
+            EXPECT_EQ(onThreads.output.size(), alone.output.size());
+            EXPECT_TRUE(onThreads.output == alone.output);
+        }
+    }
+}
+
 TEST(ParallelDecode, ThreadCountsOutOfRange) {
     quorle_decoder* decoder = quorle_decoder_create();
     EXPECT_EQ(quorle_decoder_set_threads(decoder, 0), -1);

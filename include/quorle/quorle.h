@@ -118,7 +118,8 @@ QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
  * quorle_decoder_decode_callbacks and quorle_decoder_run alike; the bytes,
  * the error and the counts are those of one thread. Callbacks are still
  * called on the calling thread only, and the read function is then asked
- * for up to 4 MiB ahead. Threads are started per call and ended before it
+ * for up to 8 MiB ahead (the next 4 MiB are read while the threads decode
+ * the last). Threads are started per call and ended before it
  * returns; threads that cannot be started leave fewer, never an error.
  * Counts above 64 are taken as 64. Returns 0, or -1 for a null decoder or 0
  * threads. */

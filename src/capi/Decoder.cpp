@@ -21,6 +21,7 @@
 // they go back to the caller's buffer. Output that finds no room waits in
 // `pending`; while it waits, no more input is taken.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "decode/ParallelDecode.h"
 #include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
+#include "io/HugePageBuffer.h"
 #include "quorle/quorle.h"
 #include "tree/BuildTree.h"
 
@@ -94,14 +96,18 @@ class DecoderSource final : public ByteSource {
     void detach() {
         mode = Mode::DETACHED;
         givenBack = {};
+        failAfterGivenBack = false;
     }
     bool readsCallback() const { return mode == Mode::CALLBACK; }
-    // Bytes read from the function and not used: they are handed out again,
-    // before anything more is read, as if they had never been taken. They
-    // must stay where they are until then.
-    void giveBack(std::span<const uint8_t> bytes) {
-        givenBack = bytes;
-        taken -= bytes.size();
+    // Bytes read from the function and not used, `first` then `second`:
+    // they are handed out again, before anything more is read, as if they
+    // had never been taken. They must stay where they are until then. With
+    // `thenFail`, a read of the function failed after them: the read that
+    // comes next fails as it did.
+    void giveBack(std::span<const uint8_t> first, std::span<const uint8_t> second, bool thenFail) {
+        givenBack = {first, second};
+        failAfterGivenBack = thenFail;
+        taken -= first.size() + second.size();
     }
 
     // The caller's whole input, when decoding a whole buffer; else null.
@@ -122,10 +128,14 @@ class DecoderSource final : public ByteSource {
 
     size_t readCallback(uint8_t* destination, size_t capacity) {
         size_t count = 0;
-        if (givenBack.size() > 0) {
-            count = std::min(capacity, givenBack.size());
-            std::memcpy(destination, givenBack.data(), count);
-            givenBack = givenBack.subspan(count);
+        std::span<const uint8_t>& back = givenBack[0].empty() ? givenBack[1] : givenBack[0];
+        if (!back.empty()) {
+            count = std::min(capacity, back.size());
+            std::memcpy(destination, back.data(), count);
+            back = back.subspan(count);
+        } else if (failAfterGivenBack) {
+            failAfterGivenBack = false;
+            throw ReadError{};
         } else {
             count = checkedReadCount(readFunction(readContext, destination, capacity), capacity);
         }
@@ -139,7 +149,51 @@ class DecoderSource final : public ByteSource {
     const bool* holdInput = nullptr;  // while true, no more input is taken
     quorle_read_fn readFunction = nullptr;
     void* readContext = nullptr;
-    std::span<const uint8_t> givenBack;
+    std::array<std::span<const uint8_t>, 2> givenBack;
+    bool failAfterGivenBack = false;
+};
+
+// A window's input read through the source: all at once, or a piece at a
+// time as the threads' idle work while the window before it is decoded. A
+// failed read ends the window; what was read before it is decoded first.
+class WindowFill final : public IdleWork {
+  public:
+    WindowFill(DecoderSource& source, uint8_t* into, size_t capacity)
+        : source(&source), into(into), capacity(capacity) {}
+
+    bool step() override { return readSome(IDLE_READ_BYTES); }
+    void finish() {
+        while (readSome(capacity)) {
+        }
+    }
+
+    size_t filled = 0;
+    bool ended = false;   // by the end of the input, or a failed read
+    bool failed = false;  // by a failed read
+
+  private:
+    // A read at a time in the idle work, so that a chunk ready to be joined
+    // waits for one read at most.
+    static constexpr size_t IDLE_READ_BYTES = 256 * 1024;
+
+    bool readSome(size_t most) {
+        if (ended || filled == capacity) {
+            return false;
+        }
+        try {
+            const size_t count = source->read(into + filled, std::min(most, capacity - filled));
+            filled += count;
+            ended = count == 0;
+        } catch (const ReadError&) {
+            failed = true;
+            ended = true;
+        }
+        return true;
+    }
+
+    DecoderSource* source;
+    uint8_t* into;
+    size_t capacity;
 };
 
 // Where the decoder's OutputBuffer puts its bytes.
@@ -347,7 +401,7 @@ struct quorle_decoder {
     void decodeWindowsInParallel();
     std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
     size_t windowBytes() const;
-    bool makeWindow(size_t capacity);
+    bool makeWindows(size_t capacity, size_t count);
     // Smaller bodies are decoded on the calling thread alone: measured on
     // text, four threads lose below about 300 KiB of body and gain from
     // about 400 KiB on.
@@ -357,6 +411,8 @@ struct quorle_decoder {
     // one costs a short run; below 4 MiB the chunks of eight threads would be
     // shorter than flat codes need to resynchronise.
     static constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
+    // Room before a window for what the window before it leaves.
+    static constexpr size_t WINDOW_HEAD = 2 * LOAD_BYTES;
     static constexpr unsigned MAX_THREADS = 64;
 
     // Input bytes taken up to the byte that holds the last bit read.
@@ -391,10 +447,11 @@ struct quorle_decoder {
     DecodeTable table;                   // kept too, for its storage
     std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
-    unsigned threads = 1;               // decoding threads, the caller's included
-    ChunkSlots chunkSlots;              // kept, like the table, for their memory
-    std::unique_ptr<uint8_t[]> window;  // input read ahead for the threads
-    size_t windowCapacity = 0;
+    unsigned threads = 1;   // decoding threads, the caller's included
+    ChunkSlots chunkSlots;  // kept, like the table, for their memory
+    // Input read ahead for the threads: a stream's window being decoded and
+    // the next one, read meanwhile.
+    std::array<HugePageBuffer, 2> windows;
 };
 
 // The layout of chunks for `bodyBytes` of body on the decoder's threads;
@@ -429,40 +486,49 @@ void quorle_decoder::decodeBufferInParallel(quorle_in_buffer& whole) {
 }
 
 // A body read through a function, on several threads, a window of input at
-// a time, as far as plain codes go. What a window's chunks leave at its end
-// (less than a load and a code) starts the next one. The bytes read and not
-// decoded go back to the source, for decodeBody() to finish from there.
+// a time, as far as plain codes go, the next window read while the threads
+// decode this one. What a window's chunks leave at its end (less than a
+// load) starts the next one. The bytes read and not decoded go back to the
+// source, for decodeBody() to finish from there.
 void quorle_decoder::decodeWindowsInParallel() {
-    // The window starts with what the block holds of the body.
+    // The first window starts with what the block holds of the body.
     const size_t from = static_cast<size_t>(input.bitCursor() / 8);
-    size_t filled = input.blockEnd() - from;
-    const size_t capacity = std::max(windowBytes(), filled + 2 * LOAD_BYTES);
-    if (!makeWindow(capacity)) {
+    const size_t held = input.blockEnd() - from;
+    const size_t capacity = std::max(windowBytes(), held + 2 * LOAD_BYTES);
+    if (!makeWindows(WINDOW_HEAD + capacity, 2)) {
         return;
     }
-    uint8_t* const data = window.get();
-    std::memcpy(data, input.blockData() + from, filled);
+    uint8_t* data = windows[0].data() + WINDOW_HEAD;
+    std::memcpy(data, input.blockData() + from, held);
+    WindowFill fill(source(), data + held, capacity - held);
+    fill.finish();
+    size_t filled = held + fill.filled;
     uint64_t at = input.bitCursor() % 8;
-    for (bool ended = false; !ended;) {
-        while (filled < capacity && !ended) {
-            const size_t count = source().read(data + filled, capacity - filled);
-            filled += count;
-            ended = count == 0;
-        }
+    std::span<const uint8_t> ahead;  // read for the next window, where the windows stop
+    for (size_t next = 1;; next = 1 - next) {
         const std::optional<ChunkLayout> layout = chunkLayout(filled - at / 8);
         if (!layout) {
             break;
         }
-        at = decodeInChunks(table, data, filled, at, threads, *layout, output, chunkSlots);
-        const size_t used = static_cast<size_t>(at / 8);
-        if (used + LOAD_BYTES <= filled || used == 0) {
+        uint8_t* const nextData = windows[next].data() + WINDOW_HEAD;
+        WindowFill nextFill(source(), nextData, fill.ended ? 0 : capacity);
+        at = decodeInChunks(table, data, filled, at, threads, *layout, output, chunkSlots,
+                            &nextFill);
+        const auto used = static_cast<size_t>(at / 8);
+        if (used + LOAD_BYTES <= filled || used == 0 || fill.ended) {
+            ahead = {nextData, nextFill.filled};
+            fill.failed = fill.failed || nextFill.failed;
             break;  // stopped at a code the chunks do not take, or one longer than the window
         }
-        std::memmove(data, data + used, filled - used);
-        filled -= used;
+        nextFill.finish();
+        const size_t rest = filled - used;
+        std::memcpy(nextData - rest, data + used, rest);
+        data = nextData - rest;
+        filled = rest + nextFill.filled;
         at %= 8;
+        fill = nextFill;
     }
-    source().giveBack({data + at / 8, filled - static_cast<size_t>(at / 8)});
+    source().giveBack({data + at / 8, filled - static_cast<size_t>(at / 8)}, ahead, fill.failed);
     refetchAt(at % 8);
 }
 
@@ -480,10 +546,10 @@ void quorle_decoder::decodeCallInParallel(quorle_in_buffer& in, bool last) {
         const auto from = static_cast<size_t>(cursor / 8);
         const size_t held = input.blockEnd() - from;
         const size_t taken = std::min(available, windowBytes());
-        if (!layout || taken == 0 || !makeWindow(held + taken)) {
+        if (!layout || taken == 0 || !makeWindows(held + taken, 1)) {
             return;
         }
-        uint8_t* const data = window.get();
+        uint8_t* const data = windows[0].data();
         std::memcpy(data, input.blockData() + from, held);
         std::memcpy(data + held, static_cast<const uint8_t*>(in.src) + in.pos, taken);
         const size_t filled = held + taken;
@@ -517,15 +583,15 @@ size_t quorle_decoder::windowBytes() const {
     return WINDOW_BYTES;
 }
 
-bool quorle_decoder::makeWindow(size_t capacity) {
-    if (windowCapacity < capacity) {
-        try {
-            window.reset();
-            windowCapacity = 0;
-            window.reset(new uint8_t[capacity]);
-            windowCapacity = capacity;
-        } catch (const std::bad_alloc&) {
-            return false;  // decoded on the calling thread alone
+bool quorle_decoder::makeWindows(size_t capacity, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        if (windows[k].size() < capacity) {
+            try {
+                windows[k] = HugePageBuffer();
+                windows[k] = HugePageBuffer(capacity);
+            } catch (const std::bad_alloc&) {
+                return false;  // decoded on the calling thread alone
+            }
         }
     }
     return true;

@@ -1,7 +1,8 @@
 // The run's shared state is one mutex and one condition: workers wait for a
 // chunk they may take (one whose slot the chunk before it in that slot has
 // left), the calling thread waits for the next chunk to anchor and, rather
-// than wait idle, decodes a chunk itself when one may be taken. A slot is
+// than wait idle, takes up the caller's idle work while any is left, then
+// decodes a chunk itself when one may be taken. A slot is
 // written by the one thread that decodes into it and read by the calling
 // thread only after that thread has marked it ready under the lock.
 #include "decode/ParallelDecode.h"
@@ -77,11 +78,17 @@ class ChunkRun {
         }
     }
 
-    uint64_t run(OutputBuffer& output) {
+    uint64_t run(OutputBuffer& output, IdleWork* idle) {
         for (size_t k = 0; k < chunkCount; ++k) {
             ChunkSlot& slot = slots[k % slots.size()];
             for (std::unique_lock lock(mutex); !(slot.ready && slot.chunk == k);) {
-                if (mayTake()) {
+                if (idle != nullptr) {
+                    lock.unlock();
+                    if (!idle->step()) {
+                        idle = nullptr;
+                    }
+                    lock.lock();
+                } else if (mayTake()) {
                     const size_t chunk = nextChunk++;
                     lock.unlock();
                     decode(chunk);
@@ -235,7 +242,7 @@ const ChunkLayout* testChunkLayout() {
 
 uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                         uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output, ChunkSlots& slots) {
+                        OutputBuffer& output, ChunkSlots& slots, IdleWork* idle) {
     threads = std::max(threads, 1u);
     const size_t slotCount = layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2;
     std::unique_ptr<ChunkRun> run;
@@ -246,7 +253,7 @@ uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t en
         return startBit;  // all of it sequential
     }
     run->startWorkers(threads - 1);
-    return run->run(output);
+    return run->run(output, idle);
 }
 
 }  // namespace quorle::detail

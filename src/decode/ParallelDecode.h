@@ -36,15 +36,28 @@ struct ChunkLayout {
     size_t windowBytes = 0;
 };
 
+// Work the calling thread takes up while it waits for the next chunk, before
+// it decodes a chunk itself: reading the next window of a stream, a piece at
+// a time, so that the reads overlap the decoding.
+class IdleWork {
+  public:
+    // Does a piece of the work; false when none is left.
+    virtual bool step() = 0;
+
+  protected:
+    ~IdleWork() = default;
+};
+
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the
 // true output to `output`. Returns the bit, a true code boundary, where the
 // sequential decoder takes over. Threads or slot memory that cannot be had
 // leave fewer workers, down to none: the calling thread then does it all.
-// Exceptions from `output` (a full or failed sink) stop the workers and pass.
+// Exceptions from `output` (a full or failed sink) stop the workers and pass,
+// as do those of `idle`.
 uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                         uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output, ChunkSlots& slots);
+                        OutputBuffer& output, ChunkSlots& slots, IdleWork* idle = nullptr);
 
 #ifdef QUORLE_TEST_HOOKS
 // Tests: the layout whole-buffer decoding on several threads uses for a body
