@@ -15,18 +15,24 @@ function(quorle_record_installed)
     set_property(GLOBAL APPEND PROPERTY QUORLE_INSTALLED_FILES ${ARGN})
 endfunction()
 
-# quorle_install_program(TARGET): installs the program TARGET and its man page,
-# man/TARGET.1.in with the project's version filled in.
-#
-# Installed anywhere but in the system's own library folder, a program on the
-# shared library finds it beside it, in ../lib, so that an install into any
-# prefix runs as it is; in /usr (the Debian packages) it needs no search path.
-function(quorle_install_program target)
-    list(FIND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" system)
+# quorle_find_library_from(TARGET DIR): TARGET, installed into DIR (a full
+# path) and linked to the shared library, finds it where it is installed.
+# Installed anywhere but in the system's own library folder, it finds it by a
+# path from its own place, so that an install into any prefix runs as it is;
+# in /usr (the Debian packages) it needs no search path.
+function(quorle_find_library_from target dir)
+    list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" system)
     if(BUILD_SHARED_LIBS AND system EQUAL -1)
-        file(RELATIVE_PATH libraries "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+        file(RELATIVE_PATH libraries "${dir}" "${CMAKE_INSTALL_FULL_LIBDIR}")
         set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${libraries}")
     endif()
+endfunction()
+
+# quorle_install_program(TARGET): installs the program TARGET and its man page,
+# man/TARGET.1.in with the project's version filled in. The program finds the
+# shared library in ../lib.
+function(quorle_install_program target)
+    quorle_find_library_from(${target} "${CMAKE_INSTALL_FULL_BINDIR}")
     set(page "${PROJECT_BINARY_DIR}/man/${target}.1")
     configure_file("${PROJECT_SOURCE_DIR}/man/${target}.1.in" "${page}" @ONLY)
     install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT programs)

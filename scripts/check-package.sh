@@ -6,8 +6,8 @@
 # hold exactly what `cmake --install` installs (man pages gzipped), the files
 # Debian asks for in each, that lintian reports neither an error nor a
 # warning, and, unpacked into a scratch root, that the programs and the Python
-# module are hardened and that the unpacked quorle and the unpacked module
-# decode the shipped sample.
+# module are hardened, with no library search path of their own, and that the
+# unpacked quorle and the unpacked module decode the shipped sample.
 # Exits 77 (a skipped test) where the Debian packaging tools are missing.
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -147,8 +147,10 @@ done < <(find "$root/usr/share" -name '*.gz')
 
 # Built hardened, as distributions build theirs: the programs PIE, full RELRO,
 # stack protector and fortified calls; the library with full RELRO.
+# In /usr, none needs a library search path of its own.
 for program in "$root"/usr/bin/*; do
     elf=$(readelf -hlWd --dyn-syms "$program")
+    ! grep -q 'R\(UN\)\?PATH' <<<"$elf" || fail "$program has a library search path"
     grep -q 'Type: *DYN' <<<"$elf" || fail "$program is not PIE"
     grep -q GNU_RELRO <<<"$elf" || fail "$program has no RELRO segment"
     grep -q BIND_NOW <<<"$elf" || fail "$program lacks BIND_NOW"
@@ -157,6 +159,7 @@ for program in "$root"/usr/bin/*; do
 done
 for library in "$root"/usr/lib/*/libquorle.so.*.* "$root"/usr/lib/python3/dist-packages/quorle/*.so; do
     elf=$(readelf -lWd "$library")
+    ! grep -q 'R\(UN\)\?PATH' <<<"$elf" || fail "$library has a library search path"
     grep -q GNU_RELRO <<<"$elf" || fail "$library has no RELRO segment"
     grep -q BIND_NOW <<<"$elf" || fail "$library lacks BIND_NOW"
 done
