@@ -11,7 +11,8 @@
 #                                 as the package preset builds it)
 # Before the packages are made, QuorlePackageFiles.cmake adds to each the
 # files Debian asks for (copyright, changelog, lintian overrides) and gzips
-# its man pages.
+# its man pages, and QuorlePackageLibrary.cmake checks the library's exports
+# against its symbols file.
 set(CPACK_PACKAGE_NAME quorle)
 set(CPACK_PACKAGE_VENDOR "The quorle developers")
 set(CPACK_PACKAGE_CONTACT "The quorle developers <quorle@example.org>")
@@ -34,7 +35,16 @@ set(quorle_format_description
 the codes of the symbols and an end-of-data code. From a damaged or
 cut-short file the decoder keeps every byte decoded before the fault.")
 
+# The packages named other than their source say which it is, as Debian's own
+# do. libquorle0 and libquorle-dev of several architectures can be installed
+# side by side (Multi-Arch: same, as zlib's, zstd's and libdeflate's are):
+# every file they hold lies under lib/<multiarch> or is the same on every
+# architecture. CPack 3.25 has no setting for the Multi-Arch field, and writes
+# the Source field as it is given: the field goes in on the line after it.
+set(quorle_multiarch_same "${CPACK_PACKAGE_NAME}\nMulti-Arch: same")
+
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libquorle0)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SOURCE "${quorle_multiarch_same}")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
 "library for files coded with a static Huffman code
@@ -45,18 +55,22 @@ of a file's header.
 ${quorle_format_description}
 
 This package holds the shared library.")
-# The shlibs file, so that packages built against the library depend on it.
-# Only libquorle0 holds a shared library, so only it gets a shlibs file.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# ldconfig runs through dpkg's trigger. (CPack adds a postinst and a postrm
-# that run it as well, to any package with a shared library in /usr/lib, and
-# cannot be told not to: see packaging/lintian-overrides/libquorle0.)
+# Its control files: the symbols file, so that packages built against the
+# library depend on the release that introduced the newest function they
+# call; the shlibs file, for tools that read no symbols file; ldconfig through
+# dpkg's trigger. QuorlePackageLibrary.cmake checks the symbols file against
+# the library's exports and sets the Depends (see there why CPack does not).
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+set(quorle_shlibs "${PROJECT_BINARY_DIR}/packaging/libquorle0/shlibs")
+file(CONFIGURE OUTPUT "${quorle_shlibs}"
+     CONTENT "libquorle ${PROJECT_VERSION_MAJOR} libquorle0 (>= ${QUORLE_DEB_VERSION})\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/packaging/libquorle0/symbols" "${quorle_shlibs}"
     "${PROJECT_SOURCE_DIR}/packaging/libquorle0/triggers")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libquorle-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SOURCE "${quorle_multiarch_same}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libquorle0 (= ${QUORLE_DEB_VERSION})")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
@@ -92,12 +106,19 @@ ${quorle_format_description}")
 if(QUORLE_PYTHON)
     list(APPEND CPACK_COMPONENTS_ALL python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quorle)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SOURCE "${CPACK_PACKAGE_NAME}")
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-    # The extension module is built for one Python version: the interpreter's,
-    # as Debian's own extension modules depend on it. dpkg-shlibdeps adds the
-    # C and C++ runtime libraries; the library itself is linked in.
+    # The extension module links libquorle.so.0 and is built with it, as the
+    # programs are; and it is built for one Python version, the
+    # interpreter's, as Debian's own extension modules depend on it.
+    # dpkg-shlibdeps adds the C and C++ runtime libraries.
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-        "python3 (>= ${QUORLE_PYTHON_VERSION_MAJOR_MINOR}~), python3 (<< ${QUORLE_PYTHON_NEXT_MINOR})")
+        "libquorle0 (= ${QUORLE_DEB_VERSION}), python3 (>= ${QUORLE_PYTHON_VERSION_MAJOR_MINOR}~), python3 (<< ${QUORLE_PYTHON_NEXT_MINOR})")
+    # Byte-compiled on install and cleaned before removal, as dh_python3 does.
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+        "${PROJECT_SOURCE_DIR}/packaging/python3-quorle/postinst"
+        "${PROJECT_SOURCE_DIR}/packaging/python3-quorle/prerm")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_DEBIAN_PYTHON_DESCRIPTION
 "Python module for files coded with a static Huffman code
 The module quorle decodes and encodes files coded with a static Huffman code
@@ -110,7 +131,8 @@ file's header describes. Decoding and encoding release the GIL.
 ${quorle_format_description}")
 endif()
 
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageFiles.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageFiles.cmake"
+                            "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageLibrary.cmake")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/QuorlePackageTools.cmake")
 # Read by QuorlePackageFiles.cmake.
 set(CPACK_QUORLE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")

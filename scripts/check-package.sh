@@ -4,10 +4,12 @@
 # build-package-tree.sh) with cpack and checks the four of them, libquorle0,
 # libquorle-dev, quorle and python3-quorle: their fields and dependencies, that together they
 # hold exactly what `cmake --install` installs (man pages gzipped), the files
-# Debian asks for in each, that lintian reports neither an error nor a
-# warning, and, unpacked into a scratch root, that the programs and the Python
-# module are hardened, with no library search path of their own, and that the
-# unpacked quorle and the unpacked module decode the shipped sample.
+# Debian asks for in each, the library's control files (its symbols file, and
+# that the package build refuses one that differs from the exports), that
+# lintian reports neither an error nor a warning, and, unpacked into a scratch
+# root, that the programs and the Python module are hardened, run on the
+# unpacked shared library with no search path of their own, and decode the
+# shipped sample.
 # Exits 77 (a skipped test) where the Debian packaging tools are missing.
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -35,6 +37,10 @@ log=$work/cpack.log
 if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$packages" >"$log" 2>&1; then
     cat "$log" >&2
     fail "cpack failed"
+fi
+if grep -q 'CMake Warning' "$log"; then
+    cat "$log" >&2
+    fail "cpack warns"
 fi
 
 arch=$(dpkg --print-architecture)
@@ -94,28 +100,66 @@ done
 # library of the same version.
 [[ $(field libquorle-dev Depends) == "libquorle0 (= $debian_version)" ]] ||
     fail "libquorle-dev: Depends: $(field libquorle-dev Depends)"
-grep -q "\blibquorle0 (= $debian_version)" <<<"$(field quorle Depends)" ||
-    fail "quorle: Depends lacks libquorle0 (= $debian_version): $(field quorle Depends)"
+for package in quorle python3-quorle; do
+    grep -q "\blibquorle0 (= $debian_version)" <<<"$(field $package Depends)" ||
+        fail "$package: Depends lacks libquorle0 (= $debian_version): $(field $package Depends)"
+done
 # The module is built for the one Python version of the package build.
 python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 python_next=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % (sys.version_info[0], sys.version_info[1] + 1))')
 grep -qF "python3 (>= $python_version~), python3 (<< $python_next)" <<<"$(field python3-quorle Depends)" ||
     fail "python3-quorle: Depends lacks the Python version: $(field python3-quorle Depends)"
 declare -A section=([libquorle0]=libs [libquorle-dev]=libdevel [quorle]=utils [python3-quorle]=python)
+declare -A multiarch=([libquorle0]=same [libquorle-dev]=same [quorle]=no [python3-quorle]=no)
 for package in "${!section[@]}"; do
     [[ $(field "$package" Section) == "${section[$package]}" ]] ||
         fail "$package: Section: $(field "$package" Section)"
+    [[ $(field "$package" Multi-Arch) == "${multiarch[$package]}" ]] ||
+        fail "$package: Multi-Arch: '$(field "$package" Multi-Arch)', not '${multiarch[$package]}'"
 done
 
-# The library's control files: shlibs for the packages built against it, and
-# ldconfig through a trigger.
+# The library's control files: the symbols file and shlibs for the packages
+# built against it, and ldconfig through a trigger alone, with no maintainer
+# script (a postrm keeps a removed package in dpkg's "rc" state).
 control=$work/control
 rm -rf "$control"
 dpkg-deb --control "$(deb libquorle0)" "$control"
+cmp "$control/symbols" "$source/packaging/libquorle0/symbols" ||
+    fail "libquorle0: its symbols file is not packaging/libquorle0/symbols"
 [[ $(cat "$control/shlibs") == "libquorle 0 libquorle0 (>= $debian_version)" ]] ||
     fail "libquorle0 shlibs: $(cat "$control/shlibs")"
 [[ $(cat "$control/triggers") == "activate-noawait ldconfig" ]] ||
     fail "libquorle0 triggers: $(cat "$control/triggers")"
+scripts=$(cd "$control" && ls -d preinst postinst prerm postrm 2>/dev/null || true)
+[[ -z $scripts ]] || fail "libquorle0 has maintainer scripts: $scripts"
+
+# The package build checks the symbols file against the library's exports
+# (cmake/QuorlePackageLibrary.cmake, run by cpack): it fails on a function
+# missing from the file, on one the library does not export, and on a version
+# above this release. Each case: the change to the file, then a word the
+# failure names.
+staging=$(dirname "$(echo "$packages"/_CPack_Packages/*/DEB/*/library)")
+symbol_cases=(
+    "/quorle_decode_bound@/d" "quorle_decode_bound"
+    "\$a\\ quorle_decode_all@QUORLE_0 $version" "quorle_decode_all"
+    "s/quorle_encode@QUORLE_0 .*/quorle_encode@QUORLE_0 $version.1/" "quorle_encode"
+)
+check_symbols() {
+    local case=$work/symbols-case
+    rm -rf "$case" && mkdir -p "$case/libquorle0" "$case/scratch"
+    sed "$1" "$source/packaging/libquorle0/symbols" >"$case/libquorle0/symbols"
+    "${CMAKE:-cmake}" -DCPACK_QUORLE_PACKAGING_DIR="$case" -DCPACK_PACKAGE_VERSION="$version" \
+        -DCPACK_DEBIAN_PACKAGE_RELEASE=1 -DCPACK_TEMPORARY_DIRECTORY="$staging" \
+        -DCPACK_TOPLEVEL_DIRECTORY="$case/scratch" -P "$source/cmake/QuorlePackageLibrary.cmake" 2>&1
+}
+check_symbols "" >/dev/null || fail "the package build refuses packaging/libquorle0/symbols as it is"
+for ((i = 0; i < ${#symbol_cases[@]}; i += 2)); do
+    edit=${symbol_cases[i]} name=${symbol_cases[i + 1]}
+    if report=$(check_symbols "$edit"); then
+        fail "the package build takes a symbols file edited with '$edit'"
+    fi
+    grep -q "$name" <<<"$report" || fail "the package build's refusal does not name $name: $report"
+done
 
 # lintian: no error, no warning (the few overrides say why, in
 # packaging/lintian-overrides). Its complaint about running as root is not
@@ -163,12 +207,19 @@ for library in "$root"/usr/lib/*/libquorle.so.*.* "$root"/usr/lib/python3/dist-p
     grep -q GNU_RELRO <<<"$elf" || fail "$library has no RELRO segment"
     grep -q BIND_NOW <<<"$elf" || fail "$library lacks BIND_NOW"
 done
-# The unpacked quorle runs on the unpacked library.
+# The Python module links the shared library, and holds none of it.
+module=$(echo "$root"/usr/lib/python3/dist-packages/quorle/_quorle*.so)
+readelf -dW "$module" | grep -qF '(NEEDED)             Shared library: [libquorle.so.0]' ||
+    fail "$module does not link libquorle.so.0"
+copied=$(nm -D --defined-only "$module" | grep -c ' quorle_' || true)
+((copied == 0)) || fail "$module holds $copied functions of the library"
+# The unpacked quorle and Python module run on the unpacked library.
 library_dir=$(dirname "$(echo "$root"/usr/lib/*/libquorle.so.0)")
 LD_LIBRARY_PATH=$library_dir "$root/usr/bin/quorle" "$source/samples/sample.coded" "$work/sample.txt" \
     >/dev/null
 cmp "$work/sample.txt" "$source/samples/sample.txt"
-PYTHONPATH=$root/usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+LD_LIBRARY_PATH=$library_dir PYTHONPATH=$root/usr/lib/python3/dist-packages PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 -c '
 import sys, quorle
 assert quorle.__file__.startswith(sys.argv[1]), quorle.__file__
 assert quorle.__version__ == sys.argv[2], quorle.__version__
