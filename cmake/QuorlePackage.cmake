@@ -60,6 +60,8 @@ This package holds the shared library.")
 # call; the shlibs file, for tools that read no symbols file; ldconfig through
 # dpkg's trigger. QuorlePackageLibrary.cmake checks the symbols file against
 # the library's exports and sets the Depends (see there why CPack does not).
+# CPack's own shlibs generation stays off: it looks at every package's shared
+# objects, and warns that the Python module has no soname (a module has none).
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
 set(quorle_shlibs "${PROJECT_BINARY_DIR}/packaging/libquorle0/shlibs")
 file(CONFIGURE OUTPUT "${quorle_shlibs}"
@@ -134,7 +136,7 @@ endif()
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageFiles.cmake"
                             "${PROJECT_SOURCE_DIR}/cmake/QuorlePackageLibrary.cmake")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/QuorlePackageTools.cmake")
-# Read by QuorlePackageFiles.cmake.
+# Read by QuorlePackageFiles.cmake and QuorlePackageLibrary.cmake.
 set(CPACK_QUORLE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 
 include(CPack)

@@ -117,6 +117,15 @@ for package in "${!section[@]}"; do
     [[ $(field "$package" Multi-Arch) == "${multiarch[$package]}" ]] ||
         fail "$package: Multi-Arch: '$(field "$package" Multi-Arch)', not '${multiarch[$package]}'"
 done
+# Packages of several architectures installed side by side share the files
+# outside lib/<multiarch>, which must then be the same on each: the headers,
+# the man pages and Debian's documents, nothing built.
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for package in libquorle0 libquorle-dev; do
+    shared=$(dpkg-deb --fsys-tarfile "$(deb $package)" | tar -t | grep -v '/$' | sed 's|^\./||' |
+        grep -Ev "^usr/(lib/$triplet|include/quorle|share/(man|doc|lintian))/" || true)
+    [[ -z $shared ]] || fail "$package is Multi-Arch: same but holds, outside lib/$triplet: $shared"
+done
 
 # The library's control files: the symbols file and shlibs for the packages
 # built against it, and ldconfig through a trigger alone, with no maintainer
