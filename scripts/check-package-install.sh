@@ -21,6 +21,10 @@ if ((EUID != 0)) || ! command -v apt-get >/dev/null; then
     echo "installing the packages takes root and apt-get"
     exit 77
 fi
+# One such run at a time on this machine, whichever checkout it comes from:
+# another one's packages are not this one's to find or to remove.
+exec 9>/run/lock/quorle-package-install
+flock -w 900 9 || { echo "another run has held the package install for 15 minutes" >&2 && exit 1; }
 names=(libquorle0 libquorle-dev quorle python3-quorle)
 known() { dpkg-query -W -f '${db:Status-Abbrev}' "$1" 2>/dev/null; }
 for package in "${names[@]}"; do
