@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whichever of the tools that check the man
 # pages, build and check the Debian packages and the installed library and run
-# the memcheck tests are missing; does nothing when all are there.
+# the memcheck tests are missing, and GoogleTest, which every build of the
+# tests needs; does nothing when all are there.
 set -euo pipefail
 
 declare -A packageOf=(
@@ -16,6 +17,11 @@ declare -A packageOf=(
 missing=()
 for tool in "${!packageOf[@]}"; do
     command -v "$tool" >/dev/null || missing+=("${packageOf[$tool]}")
+done
+# Libraries, known by their package.
+for package in libgtest-dev; do
+    dpkg-query -W -f '${Status}' "$package" 2>/dev/null | grep -q ' installed$' ||
+        missing+=("$package")
 done
 ((${#missing[@]} == 0)) && exit 0
 
