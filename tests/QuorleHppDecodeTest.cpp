@@ -46,10 +46,13 @@ std::vector<std::vector<std::byte>> files() {
 }
 
 void expectAsInMemory(const std::vector<std::byte>& file, const std::vector<uint8_t>& bytes,
-                      std::optional<int> error) {
+                      std::optional<quorle::DataError> error) {
     const DecodeResult reference = decodeBytes(asUnsigned(file));
     EXPECT_EQ(bytes, reference.output);
-    EXPECT_EQ(error, reference.error);
+    ASSERT_EQ(error.has_value(), reference.error.has_value());
+    if (error) {
+        EXPECT_EQ(static_cast<int>(*error), *reference.error);
+    }
 }
 
 }  // namespace

@@ -50,16 +50,16 @@ TEST(QuorleHpp, ReadHeader) {
 TEST(QuorleHpp, DamagedHeaderThrowsItsCode) {
     const std::vector<std::byte> cut(WORKED_HEADER_BYTES.begin(), WORKED_HEADER_BYTES.end() - 1);
     for (const auto& [file, code] :
-         {std::pair{cut, QUORLE_ERROR_INPUT_EXHAUSTED},
-          std::pair{bytes({0x00, 0x01, 0x80, 0x00, 0x00, 0x00}), QUORLE_ERROR_NO_SUCH_CODE}}) {
+         {std::pair{cut, quorle::DataError::inputExhausted},
+          std::pair{bytes({0x00, 0x01, 0x80, 0x00, 0x00, 0x00}), quorle::DataError::noSuchCode}}) {
         try {
             quorle::readHeader(file);
-            ADD_FAILURE() << "no exception for code " << code;
+            ADD_FAILURE() << "no exception for code " << static_cast<int>(code);
         } catch (const quorle::Error& error) {
             EXPECT_EQ(error.status(), QUORLE_ERROR);
             EXPECT_EQ(error.code(), code);
             EXPECT_EQ(std::string(error.what()),
-                      std::string("quorle: ") + quorle_error_string(code));
+                      std::string("quorle: ") + quorle_error_string(static_cast<int>(code)));
         }
         EXPECT_THROW(quorle::forEachCode(file, [](int32_t, int32_t, std::string_view) {}),
                      quorle::Error);
