@@ -569,6 +569,10 @@ decoded before it in ``partial``.)")
              py::arg("start"), py::arg("last"),
              "For quorle.open: decodes data[start:] into out; gives (input position, bytes "
              "written, end reached, error or -1).");
+    decoderClass.def(py::init([](const py::args& args, const py::kwargs& kwargs) {
+        quorle_python::raiseWrongArguments("quorle.Decoder()", args, kwargs);
+        return std::unique_ptr<Decoder>();
+    }));
     refuseOtherArguments(decoderClass, "decompress", "Decoder.decompress(data, max_length=-1)");
     refuseOtherArguments(decoderClass, "flush", "Decoder.flush()");
 

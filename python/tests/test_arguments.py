@@ -46,6 +46,7 @@ BAD_CALLS = [
      "max_length must be an int, not 'str'"),
     ("decompress, three arguments", lambda: quorle.Decoder().decompress(BIG, 1, 2), TypeError,
      r"wrong arguments \(bytes, int, int\)"),
+    ("Decoder with data", lambda: quorle.Decoder(BIG), TypeError, r"quorle.Decoder\(\): wrong"),
     ("flush with data", lambda: quorle.Decoder().flush(BIG), TypeError, r"Decoder.flush\(\)"),
     ("wide a str", lambda: quorle.encode(BIG, wide="yes"), TypeError, "wide=str"),
     ("read_header, two arguments", lambda: quorle.read_header(BIG, BIG), TypeError,
