@@ -286,7 +286,9 @@ def open(  # noqa: A001 (as gzip.open)
     """
     _check_mode(mode, text=True)
     if "t" in mode:
-        return io.TextIOWrapper(QuorleFile(file), io.text_encoding(encoding), errors, newline)
+        if hasattr(io, "text_encoding"):  # Python 3.10 on: warns of the locale's, if asked to
+            encoding = io.text_encoding(encoding)
+        return io.TextIOWrapper(QuorleFile(file), encoding, errors, newline)
     for name, value in (("encoding", encoding), ("errors", errors), ("newline", newline)):
         if value is not None:
             raise ValueError(f"quorle.open(): argument '{name}' not supported in binary mode")
