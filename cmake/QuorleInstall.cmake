@@ -42,12 +42,16 @@ function(quorle_install_program target)
         "${CMAKE_INSTALL_MANDIR}/man1/${target}.1")
 endfunction()
 
-# quorle_install_library(TARGET): installs the library TARGET (libquorle) as
-# the exported target quorle::quorle, with the public headers, the CMake
-# package files, quorle.pc and the quorle(3) man page.
+# quorle_install_library(TARGET OBJECTS...): installs the library TARGET
+# (libquorle) as the exported target quorle::quorle, with the public headers,
+# the CMake package files, quorle.pc and the quorle(3) man page. When TARGET
+# is the shared library, libquorle.a is made of OBJECTS (every object of the
+# library) and installed beside it for static links, as zlib's and zstd's are.
 function(quorle_install_library target)
     set(cmakedir "${CMAKE_INSTALL_LIBDIR}/cmake/quorle")
     set(pkgconfigdir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    # quorle.hpp needs C++20: a C++ consumer is compiled for it, a C one is not touched.
+    target_compile_features(${target} INTERFACE cxx_std_20)
     install(TARGETS ${target} EXPORT quorleTargets
         LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
             COMPONENT library NAMELINK_COMPONENT development
@@ -55,8 +59,12 @@ function(quorle_install_library target)
     get_target_property(type ${target} TYPE)
     set(lib "${CMAKE_INSTALL_LIBDIR}/libquorle")
     if(type STREQUAL "SHARED_LIBRARY")
+        add_library(${target}_static STATIC ${ARGN})
+        set_target_properties(${target}_static PROPERTIES OUTPUT_NAME quorle LINKER_LANGUAGE CXX)
+        install(TARGETS ${target}_static ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+                COMPONENT development)
         quorle_record_installed("${lib}.so" "${lib}.so.${PROJECT_VERSION_MAJOR}"
-                                "${lib}.so.${PROJECT_VERSION}")
+                                "${lib}.so.${PROJECT_VERSION}" "${lib}.a")
     else()
         quorle_record_installed("${lib}.a")
     endif()
@@ -91,13 +99,29 @@ function(quorle_install_library target)
         "${cmakedir}/quorleConfig.cmake" "${cmakedir}/quorleConfigVersion.cmake"
         "${cmakedir}/quorleTargets.cmake" "${cmakedir}/quorleTargets-${config}.cmake")
 
-    # pkg-config: the prefix is found from the file's own place, so that an
-    # install tree can be moved.
-    file(RELATIVE_PATH QUORLE_PC_PREFIX "/prefix/${pkgconfigdir}" "/prefix")
-    configure_file("${PROJECT_SOURCE_DIR}/cmake/quorle.pc.in" "${PROJECT_BINARY_DIR}/quorle.pc"
-                   @ONLY)
-    install(FILES "${PROJECT_BINARY_DIR}/quorle.pc" DESTINATION "${pkgconfigdir}"
-            COMPONENT development)
+    # pkg-config: installed into /usr, the plain paths, which pkg-config
+    # leaves out of the flags as the system's own (`-lquorle` alone, as
+    # zlib's and zstd's give); anywhere else, the prefix found from the
+    # file's own place, so that the install tree can be moved. The choice is
+    # made when installing, for the prefix of `cmake --install`.
+    file(RELATIVE_PATH relative "/prefix/${pkgconfigdir}" "/prefix")
+    foreach(variant IN ITEMS system relocatable)
+        if(variant STREQUAL "system")
+            set(QUORLE_PC_PREFIX "/usr")
+        else()
+            set(QUORLE_PC_PREFIX "\${pcfiledir}/${relative}")
+        endif()
+        configure_file("${PROJECT_SOURCE_DIR}/cmake/quorle.pc.in"
+                       "${PROJECT_BINARY_DIR}/pkgconfig/${variant}/quorle.pc" @ONLY)
+    endforeach()
+    install(CODE "
+        set(variant relocatable)
+        if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+            set(variant system)
+        endif()
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${pkgconfigdir}\" TYPE FILE
+             FILES \"${PROJECT_BINARY_DIR}/pkgconfig/\${variant}/quorle.pc\")"
+        COMPONENT development)
     quorle_record_installed("${pkgconfigdir}/quorle.pc")
 
     set(page "${PROJECT_BINARY_DIR}/man/quorle.3")

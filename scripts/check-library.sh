@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # check-library.sh SOURCE_DIR BUILD_DIR VERSION
 # Installs the shared library of BUILD_DIR into a scratch prefix and builds
-# the C and the C++ programs of tests/install against it twice: with CMake's
-# find_package (CMAKE_PREFIX_PATH) and with pkg-config. Each build of each
-# program decodes the shipped sample (no error, the whole text) and a copy cut
-# in the middle of its body (error 0, and the bytes it gives are the start of
-# the text), and reports the library's version.
+# the C and the C++ programs of tests/install against it: with CMake's
+# find_package (CMAKE_PREFIX_PATH), with pkg-config, and linked statically
+# (`-static` with `pkg-config --static --libs`). Each build of each program
+# decodes the shipped sample (no error, the whole text) and a copy cut in the
+# middle of its body (error 0, and the bytes it gives are the start of the
+# text), and reports the library's version. Then: quorle.hpp refuses C++17
+# with its own one-line message, and quorle.pc installed into /usr gives the
+# plain flags.
 set -euo pipefail
 source=$(cd "$1" && pwd)
 build=$2
 version=$3
 
-for tool in cc c++ pkg-config; do
+for tool in cc c++ pkg-config file; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is not installed"
         exit 77
@@ -70,4 +73,31 @@ c++ -std=c++20 -Wall -Werror "$source/tests/install/decode.cpp" "${flags[@]}" -o
 libdir=$(pkg-config --variable=libdir quorle)
 LD_LIBRARY_PATH=$libdir check "$work/decode_c"
 LD_LIBRARY_PATH=$libdir check "$work/decode_cxx"
-echo "C and C++ programs built with find_package and pkg-config decode the sample and a cut copy"
+
+# A static link, with libquorle.a and the libraries of Libs.private.
+read -ra static <<<"$(pkg-config --cflags --static --libs quorle)"
+cc -static -std=c11 -Wall -Werror "$source/tests/install/decode.c" "${static[@]}" \
+    -o "$work/decode_static"
+file "$work/decode_static" | grep -q 'statically linked' ||
+    fail "decode_static is not statically linked: $(file "$work/decode_static")"
+check "$work/decode_static"
+
+# C++17 meets the header's #error, which says what it needs.
+includedir=$(pkg-config --variable=includedir quorle)
+if c++ -std=c++17 -fsyntax-only -I"$includedir" -x c++ - <<<'#include <quorle/quorle.hpp>' \
+    2>"$work/cxx17.log"; then
+    fail "quorle.hpp compiled as C++17"
+fi
+grep -q '#error "quorle.hpp needs C++20' "$work/cxx17.log" ||
+    { cat "$work/cxx17.log" >&2; fail "C++17 did not get quorle.hpp's #error"; }
+
+# Under /usr (as the Debian package installs it), quorle.pc holds the plain
+# paths: no flags but the library's name.
+DESTDIR=$work/root "${CMAKE:-cmake}" --install "$build" --prefix /usr --component development \
+    >/dev/null
+pc=$(find "$work/root" -name quorle.pc)
+grep -q '^prefix=/usr$' "$pc" || fail "quorle.pc under /usr: $(grep '^prefix=' "$pc")"
+flags=$(PKG_CONFIG_PATH=${pc%/quorle.pc} pkg-config --cflags --libs quorle)
+[[ $(echo $flags) == "-lquorle" ]] || fail "pkg-config --cflags --libs quorle under /usr: $flags"
+echo "C and C++ programs built with find_package, pkg-config and statically decode the" \
+    "sample and a cut copy; C++17 gets the header's #error; quorle.pc under /usr is plain"

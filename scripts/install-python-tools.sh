@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever building and testing the Python
 # module (QUORLE_PYTHON, on in the dev and package presets) needs and is
-# missing: Debian's Python 3 with its headers, pybind11 and pytest. The module
+# missing: Debian's Python 3 with its headers, pybind11 and pytest, and for
+# the install with pip into a virtual environment (check-python-venv.sh)
+# venv, setuptools and wheel. The module
 # is built for /usr/bin/python3, which may not be the python3 first on PATH.
 # Does nothing when all are there.
 set -euo pipefail
@@ -13,6 +15,9 @@ declare -A packageOf=(
     [pybind11]=python3-pybind11
     [pybind11-dev]=pybind11-dev
     [pytest]=python3-pytest
+    [venv]=python3-venv
+    [setuptools]=python3-setuptools
+    [wheel]=python3-wheel
 )
 has() {
     case $1 in
@@ -20,11 +25,12 @@ has() {
     python3-dev) [[ -x $python ]] && [[ -f $("$python" -c 'import sysconfig; print(sysconfig.get_path("include"))')/Python.h ]] ;;
     pybind11) [[ -x $python ]] && "$python" -c 'import pybind11' 2>/dev/null ;;
     pybind11-dev) [[ -f /usr/include/pybind11/pybind11.h ]] ;;
-    pytest) [[ -x $python ]] && "$python" -c 'import pytest' 2>/dev/null ;;
+    pytest | setuptools | wheel) [[ -x $python ]] && "$python" -c "import $1" 2>/dev/null ;;
+    venv) compgen -G '/usr/share/python-wheels/pip-*.whl' >/dev/null ;; # what ensurepip installs
     esac
 }
 missing=()
-for what in python3 python3-dev pybind11 pybind11-dev pytest; do
+for what in python3 python3-dev pybind11 pybind11-dev pytest venv setuptools wheel; do
     has "$what" || missing+=("${packageOf[$what]}")
 done
 ((${#missing[@]} == 0)) && exit 0

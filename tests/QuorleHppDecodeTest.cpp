@@ -1,11 +1,14 @@
 // The C++ header's decoding: quorle::decode and quorle::Decoder, each
 // compared with the decoder run in memory on the same bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,10 +49,13 @@ std::vector<std::vector<std::byte>> files() {
 }
 
 void expectAsInMemory(const std::vector<std::byte>& file, const std::vector<uint8_t>& bytes,
-                      std::optional<int> error) {
+                      std::optional<quorle::DataError> error) {
     const DecodeResult reference = decodeBytes(asUnsigned(file));
     EXPECT_EQ(bytes, reference.output);
-    EXPECT_EQ(error, reference.error);
+    ASSERT_EQ(error.has_value(), reference.error.has_value());
+    if (error) {
+        EXPECT_EQ(static_cast<int>(*error), *reference.error);
+    }
 }
 
 }  // namespace
@@ -102,4 +108,38 @@ TEST(QuorleHppDecode, StreamingOneByteAtATime) {
         EXPECT_EQ(step.error, decoder.error());
         expectAsInMemory(file, bytes, step.error);
     }
+}
+
+namespace {
+
+// The bytes of this process resident in memory now.
+size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t total = 0;
+    size_t resident = 0;
+    statm >> total >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST(QuorleHppDecode, TouchesTheBytesWrittenNotTheBound) {
+    // Half the bytes 'a', on a one-bit code, the rest spread over 128 values
+    // on eight bits: 4.5 bits a byte, where the bound allows a byte a bit.
+    std::mt19937 random(22);
+    std::vector<std::byte> text(size_t{16} << 20);
+    for (std::byte& b : text) {
+        b = static_cast<std::byte>(random() % 2 == 0 ? 'a' : 128 + random() % 128);
+    }
+    const std::vector<std::byte> coded = quorle::encode(text);
+    const size_t bound = quorle_decode_bound(coded.data(), coded.size());
+    ASSERT_GT(bound, text.size() * 4);
+
+    const size_t before = residentBytes();
+    const quorle::Decoded decoded = quorle::decode(coded);
+    const size_t grown = residentBytes() - std::min(before, residentBytes());
+    ASSERT_TRUE(decoded.bytes == text);
+    // The output, and room for the sanitizer's shadow of the reservation
+    // (an eighth of it) and the decoder's buffers; far below the bound.
+    EXPECT_LT(grown, text.size() * 2 + bound / 8) << "bound " << bound;
 }

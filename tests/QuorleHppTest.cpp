@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,16 +51,16 @@ TEST(QuorleHpp, ReadHeader) {
 TEST(QuorleHpp, DamagedHeaderThrowsItsCode) {
     const std::vector<std::byte> cut(WORKED_HEADER_BYTES.begin(), WORKED_HEADER_BYTES.end() - 1);
     for (const auto& [file, code] :
-         {std::pair{cut, QUORLE_ERROR_INPUT_EXHAUSTED},
-          std::pair{bytes({0x00, 0x01, 0x80, 0x00, 0x00, 0x00}), QUORLE_ERROR_NO_SUCH_CODE}}) {
+         {std::pair{cut, quorle::DataError::inputExhausted},
+          std::pair{bytes({0x00, 0x01, 0x80, 0x00, 0x00, 0x00}), quorle::DataError::noSuchCode}}) {
         try {
             quorle::readHeader(file);
-            ADD_FAILURE() << "no exception for code " << code;
+            ADD_FAILURE() << "no exception for code " << static_cast<int>(code);
         } catch (const quorle::Error& error) {
             EXPECT_EQ(error.status(), QUORLE_ERROR);
             EXPECT_EQ(error.code(), code);
             EXPECT_EQ(std::string(error.what()),
-                      std::string("quorle: ") + quorle_error_string(code));
+                      std::string("quorle: ") + quorle_error_string(static_cast<int>(code)));
         }
         EXPECT_THROW(quorle::forEachCode(file, [](int32_t, int32_t, std::string_view) {}),
                      quorle::Error);
@@ -107,4 +108,22 @@ TEST(QuorleHpp, EncodeRoundTrips) {
         EXPECT_EQ(decoded.output, std::vector<uint8_t>(text.begin(), text.end()));
     }
     EXPECT_TRUE(quorle::encode({}, true).empty());
+}
+
+TEST(QuorleHpp, EveryStatusHasItsOwnSentence) {
+    std::set<std::string> sentences;
+    for (int status = QUORLE_OK; status <= QUORLE_INPUT_CHANGED; ++status) {
+        const std::string sentence = quorle_status_string(static_cast<quorle_status>(status));
+        EXPECT_NE(sentence, "unknown status") << status;
+        EXPECT_TRUE(sentences.insert(sentence).second) << status << ": " << sentence;
+    }
+    EXPECT_STREQ(quorle_status_string(QUORLE_OUT_OF_MEMORY), "out of memory");
+    EXPECT_STREQ(quorle_status_string(static_cast<quorle_status>(QUORLE_INPUT_CHANGED + 1)),
+                 "unknown status");
+    // quorle::Error says the status, or for the data's error the error.
+    EXPECT_STREQ(quorle::Error(QUORLE_READ_ERROR, QUORLE_ERROR_NONE).what(),
+                 "quorle: reading failed");
+    const quorle::Error dataError(QUORLE_ERROR, QUORLE_ERROR_INPUT_EXHAUSTED);
+    EXPECT_EQ(dataError.code(), quorle::DataError::inputExhausted);
+    EXPECT_EQ(quorle::Error(QUORLE_WRITE_ERROR, QUORLE_ERROR_NONE).code(), std::nullopt);
 }

@@ -15,6 +15,13 @@
  * code, and QUORLE_ERROR_NO_SUCH_CODE (100), the header or a code names no
  * leaf. Before a decoder reports either, it delivers every byte decoded before
  * it: a damaged file gives back as much as can be had.
+ *
+ * **NEVER TEST AN ERROR CODE FOR TRUTH: NO ERROR IS QUORLE_ERROR_NONE (-1)
+ * AND AN ERROR CAN BE 0.** `if (result.error)` is true on success and false
+ * when the data ended early. Test the status (`status == QUORLE_ERROR`) or
+ * compare the code with QUORLE_ERROR_NONE. (The values are the numbers the
+ * programs print in their error lines, so they stay.) C++: quorle.hpp gives
+ * the error as an std::optional of the enum class quorle::DataError.
  */
 #ifndef QUORLE_H
 #define QUORLE_H
@@ -58,6 +65,8 @@ QUORLE_API const char* quorle_version_string(void);
 
 /* ---- results ----------------------------------------------------------- */
 
+/* **Not booleans: no error is -1 and the data ending early is 0** (see the
+ * top of this file). */
 #define QUORLE_ERROR_NONE (-1)
 #define QUORLE_ERROR_INPUT_EXHAUSTED 0
 #define QUORLE_ERROR_NO_SUCH_CODE 100
@@ -77,10 +86,14 @@ typedef enum {
     QUORLE_INPUT_CHANGED = 8     /* encoding: the second pass did not read what the first did */
 } quorle_status;
 
+/* A short English sentence for a status, as ZSTD_getErrorName and zError
+ * give; "unknown status" for a value that is none of the above. */
+QUORLE_API const char* quorle_status_string(quorle_status status);
+
 typedef struct {
     size_t consumed; /* input bytes taken: never past the byte that ends the end-of-data code */
     size_t written;  /* output bytes written */
-    int error;       /* QUORLE_ERROR_NONE, or the data's error code */
+    int error;       /* QUORLE_ERROR_NONE (-1), or the data's error code: 0 is an error */
 } quorle_result;
 
 /* Callbacks. A read function fills up to `capacity` bytes and returns how many,

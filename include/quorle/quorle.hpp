@@ -24,6 +24,11 @@
 #ifndef QUORLE_HPP
 #define QUORLE_HPP
 
+#if __cplusplus < 202002L && (!defined(_MSVC_LANG) || _MSVC_LANG < 202002L)
+#error "quorle.hpp needs C++20 (-std=c++20); from C or an older C++, include quorle/quorle.h"
+#endif
+
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -47,58 +52,59 @@ namespace quorle {
 // the shape of the rebuilt tree (see quorle_header).
 using Header = quorle_header;
 
-// A call that failed, with its status and, for QUORLE_ERROR, the data's
-// error code (QUORLE_ERROR_INPUT_EXHAUSTED or QUORLE_ERROR_NO_SUCH_CODE).
+// An error of the data, with the numbers the programs print. The C
+// interface gives them as ints where no error is QUORLE_ERROR_NONE (-1) and
+// the data ending early is 0, so that an int is never to be tested for
+// truth; here no error is an empty std::optional<DataError>.
+enum class DataError : int {
+    inputExhausted = QUORLE_ERROR_INPUT_EXHAUSTED,  // the data ended before the end-of-data code
+    noSuchCode = QUORLE_ERROR_NO_SUCH_CODE,         // the header or a code names no leaf
+};
+
+namespace detail {
+
+inline std::optional<DataError> errorOf(int code) {
+    return code == QUORLE_ERROR_NONE ? std::nullopt
+                                     : std::optional<DataError>(static_cast<DataError>(code));
+}
+
+}  // namespace detail
+
+// A call that failed, with its status and, for QUORLE_ERROR, the data's error.
 class Error : public std::runtime_error {
   public:
     Error(quorle_status status, int code)
-        : std::runtime_error(describe(status, code)), failedStatus(status), dataError(code) {}
+        : std::runtime_error(describe(status, code)),
+          failedStatus(status),
+          dataError(detail::errorOf(code)) {}
 
     quorle_status status() const noexcept { return failedStatus; }
-    // The data's error code, or QUORLE_ERROR_NONE when the failure is not the data's.
-    int code() const noexcept { return dataError; }
+    // The data's error; empty when the failure is not the data's.
+    std::optional<DataError> code() const noexcept { return dataError; }
 
   private:
     static std::string describe(quorle_status status, int code) {
-        switch (status) {
-            case QUORLE_ERROR:
-                return std::string("quorle: ") + quorle_error_string(code);
-            case QUORLE_NEED_OUTPUT:
-                return "quorle: the output room ran out";
-            case QUORLE_READ_ERROR:
-                return "quorle: reading failed";
-            case QUORLE_WRITE_ERROR:
-                return "quorle: writing failed";
-            case QUORLE_OUT_OF_MEMORY:
-                return "quorle: out of memory";
-            case QUORLE_INVALID_ARGUMENT:
-                return "quorle: invalid argument";
-            case QUORLE_INPUT_CHANGED:
-                return "quorle: the input changed between the passes";
-            case QUORLE_OK:
-            case QUORLE_NEED_INPUT:
-                break;
-        }
-        return "quorle: unexpected status " + std::to_string(static_cast<int>(status));
+        return std::string("quorle: ") +
+               (status == QUORLE_ERROR ? quorle_error_string(code) : quorle_status_string(status));
     }
 
     quorle_status failedStatus;
-    int dataError;
+    std::optional<DataError> dataError;
 };
 
 // What a call on a Decoder did.
 struct Result {
     quorle_status status = QUORLE_OK;
-    size_t consumed = 0;       // input bytes taken
-    size_t written = 0;        // output bytes written
-    std::optional<int> error;  // the data's error code, with QUORLE_ERROR
+    size_t consumed = 0;             // input bytes taken
+    size_t written = 0;              // output bytes written
+    std::optional<DataError> error;  // the data's error, with QUORLE_ERROR
 };
 
 // A whole coded buffer, decoded.
 struct Decoded {
-    std::vector<std::byte> bytes;  // every byte decoded, up to the error if there is one
-    std::optional<int> error;      // the data's error code; empty when the file is whole
-    size_t consumed = 0;           // input bytes taken
+    std::vector<std::byte> bytes;    // every byte decoded, up to the error if there is one
+    std::optional<DataError> error;  // the data's error; empty when the file is whole
+    size_t consumed = 0;             // input bytes taken
 };
 
 namespace detail {
@@ -108,10 +114,6 @@ namespace detail {
         throw std::bad_alloc();
     }
     throw Error(status, code);
-}
-
-inline std::optional<int> errorOf(int code) {
-    return code == QUORLE_ERROR_NONE ? std::nullopt : std::optional<int>(code);
 }
 
 // The C calls take a null pointer only with a size of 0; an empty span may
@@ -126,21 +128,37 @@ inline void* destination(std::span<std::byte> bytes) {
     return bytes.empty() ? &none : bytes.data();
 }
 
-// Decodes `coded` whole, through `decodeInto` (quorle_decode or a decoder's),
-// into a buffer of the size the header allows.
-template <class DecodeInto>
-Decoded decodeWhole(std::span<const std::byte> coded, DecodeInto decodeInto) {
+// Output room a step of decodeWhole adds within the reservation: the most
+// it zeroes (by the resize) past the bytes decoded.
+inline constexpr size_t DECODE_STEP = size_t{4} << 20;
+
+// Decodes `coded` whole with `decoder`, in steps of output room within a
+// reservation of the bound. The bound can be more than twice the output
+// (every code is at least one bit); reserving it takes address space only,
+// so that the pages touched are those of the bytes written, as with the C
+// call into a buffer of the bound, and the vector never moves.
+inline Decoded decodeWhole(quorle_decoder* decoder, std::span<const std::byte> coded) {
     Decoded decoded;
-    decoded.bytes.resize(quorle_decode_bound(source(coded), coded.size()));
-    quorle_result result{};
-    const quorle_status status = decodeInto(destination(decoded.bytes), decoded.bytes.size(),
-                                            source(coded), coded.size(), &result);
+    decoded.bytes.reserve(quorle_decode_bound(source(coded), coded.size()));
+    quorle_in_buffer in{source(coded), coded.size(), 0};
+    quorle_status status;
+    do {
+        const size_t written = decoded.bytes.size();
+        const size_t spare = decoded.bytes.capacity() - written;
+        // Past the bound (a header that is not all there gives 0), the room
+        // grows as the vector would.
+        const size_t room =
+            spare > 0 ? std::min(spare, DECODE_STEP) : std::max<size_t>(written, 4096);
+        decoded.bytes.resize(written + room);
+        quorle_out_buffer out{decoded.bytes.data(), decoded.bytes.size(), written};
+        status = quorle_decoder_run(decoder, &out, &in, 1);
+        decoded.bytes.resize(out.pos);
+    } while (status == QUORLE_NEED_OUTPUT);
     if (status != QUORLE_OK && status != QUORLE_ERROR) {
-        fail(status, result.error);
+        fail(status, quorle_decoder_error(decoder));
     }
-    decoded.bytes.resize(result.written);
-    decoded.error = errorOf(result.error);
-    decoded.consumed = result.consumed;
+    decoded.error = errorOf(quorle_decoder_error(decoder));
+    decoded.consumed = in.pos;
     return decoded;
 }
 
@@ -184,10 +202,8 @@ class Decoder {
 
     // As quorle::decode, with this decoder's tables and buffers.
     Decoded decode(std::span<const std::byte> coded) {
-        return detail::decodeWhole(coded, [this](void* dst, size_t capacity, const void* src,
-                                                 size_t size, quorle_result* result) {
-            return quorle_decoder_decode(state, dst, capacity, src, size, result);
-        });
+        quorle_decoder_reset(state);
+        return detail::decodeWhole(state, coded);
     }
 
     // One streaming step (quorle_decoder_run): takes input from the front of
@@ -201,7 +217,7 @@ class Decoder {
     }
 
     // The error the decoder met, if any.
-    std::optional<int> error() const noexcept {
+    std::optional<DataError> error() const noexcept {
         return detail::errorOf(quorle_decoder_error(state));
     }
 
@@ -214,7 +230,7 @@ class Decoder {
 // Decodes a whole coded buffer. The data's error comes in the result with
 // every byte before it; any other failure throws (Error, std::bad_alloc).
 inline Decoded decode(std::span<const std::byte> coded) {
-    return detail::decodeWhole(coded, quorle_decode);
+    return Decoder().decode(coded);
 }
 
 // The header of `coded`, checked and with its tree rebuilt. Throws Error

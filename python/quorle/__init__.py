@@ -9,8 +9,10 @@ zstandard::
     with quorle.open("book.coded") as f:         # a file larger than memory
         for line in f:
             ...
+    with quorle.open("book.coded", "rt", encoding="utf-8") as f:
+        text = f.read()
     d = quorle.Decoder()                         # pieces from anywhere
-    out = d.decompress(piece) + d.flush()
+    out = d.decompress(piece) + d.flush()        # or decompress(piece, max_length)
 
 Damaged or cut data raises DecodeError, whose ``code`` is 0 (the data ended
 before the end-of-data code) or 100 (the header or a code names no leaf) and

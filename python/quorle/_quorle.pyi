@@ -19,16 +19,24 @@ class Decoder:
     """Decodes a coded file fed in pieces, as zlib.decompressobj does."""
 
     def __init__(self) -> None: ...
-    def decompress(self, data: _BytesLike) -> bytes:
-        """Takes the next piece and returns the bytes decoded so far that were not returned."""
+    def decompress(self, data: _BytesLike, max_length: int = -1) -> bytes:
+        """Takes the next piece and returns the bytes decoded so far that were not returned,
+        at most max_length of them (no limit when negative)."""
     def flush(self) -> bytes:
-        """Says that the input is complete; raises DecodeError 0 if the data was cut short."""
+        """Decodes unconsumed_tail and says that the input is complete; raises DecodeError 0 if
+        the data was cut short."""
     @property
     def eof(self) -> bool:
         """True once the end-of-data code has been decoded."""
     @property
     def unused_data(self) -> bytes:
         """The input given after the end-of-data code."""
+    @property
+    def unconsumed_tail(self) -> bytes:
+        """The input max_length left undecoded in the last call, to be given again."""
+    @property
+    def needs_input(self) -> bool:
+        """False when max_length held output back."""
     def _decode_into(
         self, out: Union[bytearray, memoryview], data: _BytesLike, start: int, last: bool
     ) -> Tuple[int, int, bool, int]: ...

@@ -20,9 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "Arguments.h"
 #include "quorle/quorle.h"
 
 namespace py = pybind11;
+using quorle_python::InputBytes;
+using quorle_python::OutputBytes;
 
 namespace {
 
@@ -50,56 +53,6 @@ std::string errorMessage(int code) {
     }
     throw std::runtime_error("quorle: unexpected status " + std::to_string(status));
 }
-
-std::string typeName(py::handle object) {
-    return Py_TYPE(object.ptr())->tp_name;
-}
-
-// A bytes-like argument, held for as long as this lives.
-class InputBytes {
-  public:
-    InputBytes(py::handle object, const char* what) {
-        if (PyObject_GetBuffer(object.ptr(), &view, PyBUF_SIMPLE) != 0) {
-            PyErr_Clear();
-            std::string message =
-                std::string(what) + " needs a bytes-like object, not '" + typeName(object) + "'";
-            if (PyUnicode_Check(object.ptr())) {
-                message += " (encode the text to bytes first)";
-            }
-            throw py::type_error(message);
-        }
-    }
-    ~InputBytes() { PyBuffer_Release(&view); }
-    InputBytes(const InputBytes&) = delete;
-    InputBytes& operator=(const InputBytes&) = delete;
-
-    const uint8_t* data() const { return static_cast<const uint8_t*>(view.buf); }
-    size_t size() const { return static_cast<size_t>(view.len); }
-
-  private:
-    Py_buffer view{};
-};
-
-// A writable bytes-like argument (readinto's buffer).
-class OutputBytes {
-  public:
-    OutputBytes(py::handle object, const char* what) {
-        if (PyObject_GetBuffer(object.ptr(), &view, PyBUF_WRITABLE) != 0) {
-            PyErr_Clear();
-            throw py::type_error(std::string(what) + " needs a writable bytes-like object, not '" +
-                                 typeName(object) + "'");
-        }
-    }
-    ~OutputBytes() { PyBuffer_Release(&view); }
-    OutputBytes(const OutputBytes&) = delete;
-    OutputBytes& operator=(const OutputBytes&) = delete;
-
-    uint8_t* data() const { return static_cast<uint8_t*>(view.buf); }
-    size_t size() const { return static_cast<size_t>(view.len); }
-
-  private:
-    Py_buffer view{};
-};
 
 // A bytes object being filled, cut to what was written when it is handed out.
 class GrowingBytes {
@@ -159,10 +112,12 @@ size_t streamingGuess(size_t size, uint64_t takenSoFar, uint64_t givenSoFar) {
 }
 
 // Runs `decoder` over `in` into a bytes object that grows while the output
-// room is what stops it. Returns the bytes and the decoder's status.
+// room is what stops it, up to `limit` bytes. Returns the bytes and the
+// decoder's status (QUORLE_NEED_OUTPUT when the limit held output back).
 std::pair<py::bytes, quorle_status> runIntoBytes(quorle_decoder* decoder, quorle_in_buffer& in,
-                                                 bool last, size_t capacity) {
-    GrowingBytes output(capacity);
+                                                 bool last, size_t capacity,
+                                                 size_t limit = SIZE_MAX) {
+    GrowingBytes output(std::min(capacity, limit));
     size_t written = 0;
     quorle_status status;
     for (;;) {
@@ -172,19 +127,17 @@ std::pair<py::bytes, quorle_status> runIntoBytes(quorle_decoder* decoder, quorle
             status = quorle_decoder_run(decoder, &out, &in, last ? 1 : 0);
         }
         written = out.pos;
-        if (status != QUORLE_NEED_OUTPUT) {
+        if (status != QUORLE_NEED_OUTPUT || output.capacity() == limit) {
             break;
         }
-        output.resize(output.capacity() * 2);
+        output.resize(std::min(output.capacity() * 2, limit));
     }
     return {output.take(written), status};
 }
 
-py::bytes decode(py::object data, unsigned threads) {
-    if (threads == 0) {
-        throw py::value_error("quorle.decode(): threads must be at least 1");
-    }
+py::bytes decode(py::object data, py::object threadsArgument) {
     InputBytes input(data, "quorle.decode()");
+    const unsigned threads = quorle_python::threadCount(threadsArgument, "quorle.decode()");
     const size_t bound = quorle_decode_bound(input.data(), input.size());
     if (bound > 0) {
         // Memory for the bound is only reserved: pages the output never
@@ -239,25 +192,30 @@ class Decoder {
   public:
     Decoder() : decoder(newDecoder()) {}
 
-    py::bytes decompress(py::object data) {
+    py::bytes decompress(py::object data, py::object maxLength) {
         InputBytes input(data, "Decoder.decompress()");
-        return run(input, false);
+        return run(input, false,
+                   quorle_python::outputLimit(maxLength, "Decoder.decompress()", "max_length"));
     }
 
+    // Decodes what the last decompress() held back, then ends the input.
     py::bytes flush() {
-        InputBytes input(py::bytes(), "Decoder.flush()");
-        return run(input, true);
+        const py::bytes tail = std::exchange(unconsumed, py::bytes());
+        InputBytes input(tail, "Decoder.flush()");
+        return run(input, true, SIZE_MAX);
     }
 
     bool eof() const { return ended; }
     py::bytes unusedData() const { return py::bytes(unused); }
+    py::bytes unconsumedTail() const { return unconsumed; }
+    bool needsInput() const { return wantsInput; }
 
     // For quorle.open: decodes data[start:] into `out`, with the input
     // complete when `last`. Gives (position in data after the bytes taken,
     // bytes written, whether the end-of-data code is decoded, the data's
     // error or -1). The file object makes its own sense of the outcome.
     py::tuple decodeInto(py::object out, py::object data, size_t start, bool last) {
-        OutputBytes output(out, "decode_into");
+        OutputBytes output(out, "readinto()");
         InputBytes input(data, "decode_into");
         if (start > input.size()) {
             throw py::value_error("decode_into: start is past the end of the data");
@@ -296,17 +254,26 @@ class Decoder {
         Decoder& owner;
     };
 
-    py::bytes run(const InputBytes& input, bool last) {
+    // Decodes `input` into at most `limit` bytes. Input left over when the
+    // limit is reached becomes the unconsumed tail, to be given again.
+    py::bytes run(const InputBytes& input, bool last, size_t limit) {
         Busy busy(*this);
+        unconsumed = py::bytes();
         if (ended) {
             unused.append(reinterpret_cast<const char*>(input.data()), input.size());
             return py::bytes();
         }
+        if (limit == 0) {
+            keepTail(input, 0);
+            wantsInput = input.size() == 0 && wantsInput;
+            return py::bytes();
+        }
         quorle_in_buffer in{input.data(), input.size(), 0};
-        auto [output, status] =
-            runIntoBytes(decoder.get(), in, last, streamingGuess(input.size(), taken, given));
+        auto [output, status] = runIntoBytes(decoder.get(), in, last,
+                                             streamingGuess(input.size(), taken, given), limit);
         taken += in.pos;
         given += static_cast<size_t>(PyBytes_GET_SIZE(output.ptr()));
+        wantsInput = status == QUORLE_NEED_INPUT;
         if (status == QUORLE_ERROR) {
             raiseDecodeError(quorle_decoder_error(decoder.get()), output);
         }
@@ -314,18 +281,27 @@ class Decoder {
             ended = true;
             unused.assign(reinterpret_cast<const char*>(input.data()) + in.pos,
                           input.size() - in.pos);
+        } else if (status == QUORLE_NEED_OUTPUT) {
+            keepTail(input, in.pos);
         } else if (status != QUORLE_NEED_INPUT) {
             raiseStatus(status);
         }
         return output;
     }
 
+    void keepTail(const InputBytes& input, size_t from) {
+        unconsumed =
+            py::bytes(reinterpret_cast<const char*>(input.data()) + from, input.size() - from);
+    }
+
     DecoderHandle decoder;
-    bool ended = false;  // the end-of-data code is decoded
-    bool busy = false;   // a call is running, with the GIL released
-    std::string unused;  // input after the end-of-data code
-    uint64_t taken = 0;  // input bytes decoded so far
-    uint64_t given = 0;  // output bytes they gave
+    bool ended = false;      // the end-of-data code is decoded
+    bool busy = false;       // a call is running, with the GIL released
+    bool wantsInput = true;  // the last call decoded all it could of its input
+    std::string unused;      // input after the end-of-data code
+    py::bytes unconsumed;    // input the last call's max_length left undecoded
+    uint64_t taken = 0;      // input bytes decoded so far
+    uint64_t given = 0;      // output bytes they gave
 };
 
 py::object headerObject(const quorle_header& header) {
@@ -532,11 +508,15 @@ PYBIND11_MODULE(_quorle, module) {
     headerType = py::object(types.attr("Header")).release().ptr();
     module.attr("__version__") = QUORLE_PYTHON_VERSION;
     module.attr("library_version") = quorle_version_string();
+    // The docstrings give the signatures; pybind11's would name py::object.
+    py::options options;
+    options.disable_function_signatures();
+    using quorle_python::refuseOtherArguments;
 
     module.def("error_message", &errorMessage, py::arg("code"),
                "error_message(code) -> str\n\nThe message of a DecodeError of code 0 or 100.");
 
-    module.def("decode", &decode, py::arg("data"), py::kw_only(), py::arg("threads") = 1u,
+    module.def("decode", &decode, py::arg("data"), py::kw_only(), py::arg("threads") = py::int_(1),
                R"(decode(data, *, threads=1) -> bytes
 
 Decodes a whole coded file held in a bytes-like object. On damaged or cut
@@ -545,37 +525,56 @@ end-of-data code) or 100 (the header or a code names no leaf) and whose
 ``partial`` holds every byte decoded before the error. With ``threads``
 above 1 a large body is decoded on that many threads, the caller's included;
 the bytes and errors are the same. The GIL is released while decoding.)");
+    refuseOtherArguments(module, "decode", "quorle.decode(data, *, threads=1)");
 
-    py::class_<Decoder>(module, "Decoder", R"(Decoder()
+    py::class_<Decoder> decoderClass(module, "Decoder", R"(Decoder()
 
 Decodes a coded file fed in pieces of any size, as zlib.decompressobj does.
 Call ``decompress(chunk)`` for each piece and ``flush()`` once the input is
 complete: only then can a file that ends before its end-of-data code raise
-DecodeError 0. Memory stays bounded whatever the pieces.)")
-        .def(py::init<>())
+DecodeError 0. Memory stays bounded whatever the pieces.)");
+    decoderClass.def(py::init<>())
         .def("decompress", &Decoder::decompress, py::arg("data"),
-             R"(decompress(data) -> bytes
+             py::arg("max_length") = py::int_(-1),
+             R"(decompress(data, max_length=-1) -> bytes
 
 Takes the next piece of the coded file and returns the bytes decoded so far
-that were not returned before. Input after the end-of-data code is kept in
-``unused_data``, and so is every piece given once ``eof`` is true. On damaged
-data raises DecodeError, whose ``partial`` holds the bytes this call decoded
-before the error; the decoder is then spent and every later call raises it
-again. The GIL is released while decoding.)")
+that were not returned before, at most ``max_length`` of them when it is not
+negative. Input that limit left undecoded is in ``unconsumed_tail``, and
+``needs_input`` is False: as with zlib's decompressobj, give the tail again
+(with any input after it) to the next call, or call ``flush()``, which
+decodes it. Input after the end-of-data code is kept in ``unused_data``, and
+so is every piece given once ``eof`` is true. On damaged data raises
+DecodeError, whose ``partial`` holds the bytes this call decoded before the
+error; the decoder is then spent and every later call raises it again. The
+GIL is released while decoding.)")
         .def("flush", &Decoder::flush,
              R"(flush() -> bytes
 
-Says that the input is complete and returns the last bytes decoded. Raises
+Says that the input is complete and returns the last bytes decoded, those
+of ``unconsumed_tail`` included. Raises
 DecodeError 0 when the data ended before its end-of-data code, with the bytes
 decoded before it in ``partial``.)")
         .def_property_readonly("eof", &Decoder::eof,
                                "True once the end-of-data code has been decoded.")
         .def_property_readonly("unused_data", &Decoder::unusedData,
                                "The input given after the end-of-data code (bytes).")
+        .def_property_readonly("unconsumed_tail", &Decoder::unconsumedTail,
+                               "The input the last decompress() call's max_length left "
+                               "undecoded (bytes), to be given again.")
+        .def_property_readonly("needs_input", &Decoder::needsInput,
+                               "False when max_length held output back: the next call can "
+                               "give more before any new input.")
         .def("_decode_into", &Decoder::decodeInto, py::arg("out"), py::arg("data"),
              py::arg("start"), py::arg("last"),
              "For quorle.open: decodes data[start:] into out; gives (input position, bytes "
              "written, end reached, error or -1).");
+    decoderClass.def(py::init([](const py::args& args, const py::kwargs& kwargs) {
+        quorle_python::raiseWrongArguments("quorle.Decoder()", args, kwargs);
+        return std::unique_ptr<Decoder>();
+    }));
+    refuseOtherArguments(decoderClass, "decompress", "Decoder.decompress(data, max_length=-1)");
+    refuseOtherArguments(decoderClass, "flush", "Decoder.flush()");
 
     module.def("read_header", &readHeader, py::arg("data"),
                R"(read_header(data) -> Header
@@ -584,6 +583,7 @@ Reads and checks the header at the start of a coded file (the code tree is
 rebuilt from it, the body is not read) and returns what quorle-list prints
 of it. Raises DecodeError (with ``partial`` empty) when the header is cut
 short (0) or describes no code tree (100).)");
+    refuseOtherArguments(module, "read_header", "quorle.read_header(data)");
 
     py::class_<CodeIterator>(module, "CodeIterator",
                              "The iterator quorle.codes() returns: (index, symbol, code) per leaf.")
@@ -601,6 +601,7 @@ code as a string of '0' and '1' from the root down. The codes are listed on
 a thread of their own and handed over in batches, so that memory stays
 bounded even for the deepest tree a header allows (about 2 GB of codes).
 Raises DecodeError at once when the header cannot be read.)");
+    refuseOtherArguments(module, "codes", "quorle.codes(data)");
 
     module.def("encode", &encode, py::arg("data"), py::arg("wide") = false,
                R"(encode(data, wide=False) -> bytes
@@ -609,4 +610,5 @@ Codes a bytes-like object with a static Huffman code made for it, as
 quorle-encode does. With ``wide``, as 16-bit symbols (pairs of bytes, low byte
 first; an odd last byte becomes the trailing byte). Empty data gives empty
 bytes. The GIL is released while encoding.)");
+    refuseOtherArguments(module, "encode", "quorle.encode(data, wide=False)");
 }

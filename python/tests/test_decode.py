@@ -226,3 +226,53 @@ def test_threads_give_the_bytes_and_errors_of_one(tmp_path):
     assert (four.value.code, four.value.partial) == (one.value.code, one.value.partial)
     with pytest.raises(ValueError, match="threads"):
         quorle.decode(coded, threads=0)
+
+
+SMALL_TEXT = b"abbaabab" * 3  # the worked code: a on 0, b on 10, end on 11
+SMALL_CODED = quorle.encode(SMALL_TEXT)
+
+
+def test_max_length_splits_the_output_at_every_point():
+    for limit in range(len(SMALL_TEXT) + 2):
+        decoder = quorle.Decoder()
+        first = decoder.decompress(SMALL_CODED, limit)
+        assert first == SMALL_TEXT[:limit]
+        held_back = limit < len(SMALL_TEXT)
+        assert (decoder.needs_input, decoder.eof) == (False, not held_back)
+        rest = decoder.decompress(decoder.unconsumed_tail)
+        assert (first + rest, decoder.eof, decoder.unconsumed_tail) == (SMALL_TEXT, True, b"")
+        # Or the tail left for flush() to decode.
+        decoder = quorle.Decoder()
+        assert decoder.decompress(SMALL_CODED, limit) + decoder.flush() == SMALL_TEXT
+
+
+@pytest.mark.parametrize("limit", [1, 2, 5, 4096])
+@pytest.mark.parametrize("chunk", [1, 3, 64])
+def test_max_length_as_zlib_loops_use_it(limit, chunk, scratch):
+    # zlib's loop: each piece after the last call's unconsumed tail, bz2's:
+    # call again while needs_input is False. Both give every byte once.
+    text = SAMPLE_TEXT * 3
+    coded = c_encode(text, scratch) + b"after"
+    decoder, parts = quorle.Decoder(), []
+    for start in range(0, len(coded), chunk):
+        data = decoder.unconsumed_tail + coded[start : start + chunk]
+        while True:
+            part = decoder.decompress(data, limit)
+            assert len(part) <= limit
+            parts.append(part)
+            data = decoder.unconsumed_tail
+            if decoder.needs_input or decoder.eof:
+                break
+    assert (b"".join(parts) + decoder.flush(), decoder.unused_data) == (text, b"after")
+
+
+def test_max_length_on_a_damaged_file_gives_the_bytes_then_the_error(scratch):
+    coded = WORKED_HEADER + b"\x52"  # abbab, then the data ends
+    decoder = quorle.Decoder()
+    parts = [decoder.decompress(coded, 2)]
+    while not decoder.needs_input:
+        parts.append(decoder.decompress(decoder.unconsumed_tail, 2))
+    with pytest.raises(quorle.DecodeError) as raised:
+        decoder.flush()
+    assert (b"".join(parts) + raised.value.partial, raised.value.code) == (b"abbab", 0)
+    assert quorle.Decoder().decompress(coded, 0) == b""
