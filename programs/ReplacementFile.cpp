@@ -10,11 +10,11 @@
 #include <cstring>
 #include <utility>
 
+#include "Signals.h"
+
 namespace quorle::cli {
 
 namespace {
-
-constexpr int CLEANUP_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGXFSZ};
 
 // The temporary file's path for the signal handler, which may call only
 // async-signal-safe functions: it is filled in before the file exists, and
@@ -31,23 +31,17 @@ extern "C" void removePendingAndRaise(int signal) {
     ::raise(signal);
 }
 
-sigset_t cleanupSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : CLEANUP_SIGNALS) {
-        sigaddset(&set, signal);
-    }
-    return set;
-}
-
 // A signal ignored when the program started (nohup, a background job, a
 // shell's `trap ''`) stays ignored.
 void installHandlers() {
     struct sigaction action {};
     action.sa_handler = removePendingAndRaise;
-    action.sa_mask = cleanupSignals();
+    action.sa_mask = endingSignals();
     action.sa_flags = static_cast<int>(SA_RESETHAND);
-    for (const int signal : CLEANUP_SIGNALS) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&endingSignals(), signal) != 1) {
+            continue;
+        }
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
             ::sigaction(signal, &action, nullptr);
@@ -55,14 +49,11 @@ void installHandlers() {
     }
 }
 
-// Holds the cleanup signals back while the file and `pendingSet` change
+// Holds the ending signals back while the file and `pendingSet` change
 // together, so that the handler never sees one without the other.
 class SignalsHeld {
   public:
-    SignalsHeld() {
-        const sigset_t set = cleanupSignals();
-        ::sigprocmask(SIG_BLOCK, &set, &saved);
-    }
+    SignalsHeld() { ::sigprocmask(SIG_BLOCK, &endingSignals(), &saved); }
     ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;

@@ -7,9 +7,9 @@
 // link of the old file keeps the old bytes.
 //
 // The temporary file is removed on failure, when the object is destroyed
-// without having been committed, and on SIGHUP, SIGINT, SIGTERM and SIGXFSZ
-// (a file size limit), which then end the process as they would have. A
-// process holds one replacement at a time.
+// without having been committed, and on every signal that would end the
+// process (endingSignals() in Signals.h), which then ends it as it would
+// have. A process holds one replacement at a time.
 #pragma once
 
 #include <sys/types.h>

@@ -18,6 +18,7 @@
 #include "DecodingThreads.h"
 #include "FileSink.h"
 #include "Messages.h"
+#include "ProcessStart.h"
 #include "SameFile.h"
 #include "Statistics.h"
 
@@ -142,5 +143,5 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return runOrReportOutOfMemory(run, argc, argv);
+    return startProgram(run, argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "InputFile.h"
 #include "Messages.h"
 #include "OutputFile.h"
+#include "ProcessStart.h"
 #include "Statistics.h"
 #include "quorle/quorle.h"
 
@@ -161,5 +162,5 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return runOrReportOutOfMemory(run, argc, argv);
+    return startProgram(run, argc, argv);
 }

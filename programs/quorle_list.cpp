@@ -10,6 +10,7 @@
 #include "CodedInput.h"
 #include "ListingFormat.h"
 #include "Messages.h"
+#include "ProcessStart.h"
 #include "Version.h"
 #include "quorle/quorle.h"
 
@@ -117,5 +118,5 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return runOrReportOutOfMemory(run, argc, argv);
+    return startProgram(run, argc, argv);
 }

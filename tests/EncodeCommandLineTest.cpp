@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,11 @@ mode_t permissionsOf(const std::string& path) {
     return info.st_mode & 0777;
 }
 
+// Signals whose default action ends the process, sent from outside.
+const std::vector<int> ENDING_SIGNALS{SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1,
+                                      SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU,
+                                      SIGPROF, SIGPOLL, SIGVTALRM, SIGPWR,  SIGRTMIN};
+
 // The encoder on `args`, started with nothing on its standard streams and
 // with the default action for the signals a test sends it.
 pid_t startEncoder(const std::vector<std::string>& args) {
@@ -112,7 +118,7 @@ pid_t startEncoder(const std::vector<std::string>& args) {
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : ENDING_SIGNALS) {
         sigaddset(&signals, signal);
     }
     posix_spawnattr_setsigdefault(&attributes, &signals);
@@ -242,9 +248,10 @@ TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
     EXPECT_FALSE(exists(dir.path("coded")));
 }
 
-// A file size limit makes the writes fail part way. Whatever each output path
-// named before the run, it names the same bytes after it; no file is created
-// or removed.
+// A file size limit makes the writes fail part way (the encoder ignores
+// SIGXFSZ, so the write fails with EFBIG). Whatever each output path named
+// before the run, it names the same bytes after it; no file is created or
+// removed.
 TEST(EncodeCommandLine, FailedRunLeavesTheOutputAsItWas) {
     TempDir dir;
     const Bytes old = {'o', 'l', 'd'};
@@ -257,8 +264,8 @@ TEST(EncodeCommandLine, FailedRunLeavesTheOutputAsItWas) {
     const std::set<std::string> names = namesIn(dir.path(""));
 
     for (const char* output : {"new", "file", "link", "hard"}) {
-        const ProgramRun run = runShell("trap '' XFSZ; ulimit -f 8; exec " + ENCODE + " " +
-                                        quoted(input) + " " + quoted(dir.path(output)));
+        const ProgramRun run = runShell("ulimit -f 8; exec " + ENCODE + " " + quoted(input) + " " +
+                                        quoted(dir.path(output)));
         EXPECT_EQ(run.exitStatus, 1) << output;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path(output) + "'.\n");
@@ -306,10 +313,13 @@ TEST(EncodeCommandLine, ReplacesTheFileTheOutputNames) {
 
 // Stopped by a signal while it waits for more of a piped input, the encoder
 // leaves the output as it was and no temporary file, and the signal shows in
-// its exit status.
+// its exit status: any signal whose default action ends the process, but
+// those of a fault of the program itself.
 TEST(EncodeCommandLine, SignalLeavesTheOutputAsItWas) {
     const Bytes old = {'o', 'l', 'd'};
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    const rlimit noCore{0, 0};  // QUIT, ABRT and XCPU would dump core
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (const int signal : ENDING_SIGNALS) {
         TempDir dir;
         const std::string fifo = dir.path("fifo");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -339,10 +349,9 @@ TEST(EncodeCommandLine, SignalLeavesTheOutputAsItWas) {
 // stopped by the closed pipe long before its 64 MiB are through.
 TEST(EncodeCommandLine, PipedInputStopsAtAFailedCopy) {
     TempDir dir;
-    const ProgramRun run =
-        runShell("{ head -c 67108864 /dev/zero 2>/dev/null; echo $? >" +
-                 quoted(dir.path("feed-status")) + "; } | (trap '' XFSZ; " + "ulimit -f 8; exec " +
-                 ENCODE + " /dev/stdin " + quoted(dir.path("coded")) + ")");
+    const ProgramRun run = runShell("{ head -c 67108864 /dev/zero 2>/dev/null; echo $? >" +
+                                    quoted(dir.path("feed-status")) + "; } | (ulimit -f 8; exec " +
+                                    ENCODE + " /dev/stdin " + quoted(dir.path("coded")) + ")");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <regex>
@@ -283,3 +284,125 @@ INSTANTIATE_TEST_SUITE_P(Usage, Programs, testing::ValuesIn(usageCases()), caseN
 INSTANTIATE_TEST_SUITE_P(Open, Programs, testing::ValuesIn(openCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(SameFile, Programs, testing::ValuesIn(sameFileCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(FailedWrite, Programs, testing::ValuesIn(failedWriteCases()), caseName);
+
+// A program started with some of its standard descriptors closed (by a
+// daemon, a cron job) runs as with them open on /dev/null: closing one
+// changes nothing but that its text is gone. Without that, the first file
+// opened takes the closed descriptor, and the messages or the report are
+// written into it. Each program runs once to success and once to a failure
+// after its output is open, with each descriptor closed, and 0 with 1 or 2.
+namespace {
+
+struct ClosedRun {
+    Program program;
+    bool succeeds;
+    std::vector<int> closed;  // descriptors
+};
+
+void PrintTo(const ClosedRun& c, std::ostream* os) {
+    *os << nameOf(c.program) << (c.succeeds ? " succeeding" : " failing") << ", closed:";
+    for (const int fd : c.closed) {
+        *os << " " << fd;
+    }
+}
+
+bool isClosed(const ClosedRun& c, int fd) {
+    return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end();
+}
+
+// What a run leaves: its status, standard output and error, the report's
+// time and rate left out, and its output file.
+struct Outcome {
+    int exitStatus;
+    std::string out;
+    std::string err;
+    Bytes output;
+};
+
+std::string withoutTimes(const std::string& text) {
+    return std::regex_replace(text, std::regex("[0-9.e+-]+ seconds\\.\n[^\n]*\n"), "");
+}
+
+// The run of `c` in `dir`, with the descriptors `closed` closed.
+Outcome runIn(const TempDir& dir, const ClosedRun& c, const std::vector<int>& closed) {
+    std::string script = "cd " + quoted(dir.path("")) + " && ";
+    std::string args;
+    switch (c.program) {
+        case Program::DECODE:
+            args = c.succeeds ? "in out" : "cut out";
+            break;
+        case Program::LIST:
+            args = c.succeeds ? "in" : "header-cut";
+            break;
+        case Program::ENCODE:
+            script += c.succeeds ? "" : "ulimit -f 8 && ";
+            args = c.succeeds ? "in out" : "big out";
+            break;
+    }
+    script += "exec " + quoted(binaryOf(c.program)) + " " + args;
+    for (const int fd : closed) {
+        script += " " + std::to_string(fd) + ">&-";
+    }
+    const ProgramRun run = runShell(script);
+    const Bytes output =
+        std::filesystem::exists(dir.path("out")) ? readFileBytes(dir.path("out")) : Bytes{};
+    std::filesystem::remove(dir.path("out"));
+    return {run.exitStatus, withoutTimes(run.out), withoutTimes(run.err), output};
+}
+
+class ProgramsWithClosedDescriptors : public testing::TestWithParam<ClosedRun> {};
+
+}  // namespace
+
+TEST_P(ProgramsWithClosedDescriptors, RunAsWithThemOnDevNull) {
+    const ClosedRun& c = GetParam();
+    TempDir dir;
+    const Bytes input = inputOf(c.program);
+    dir.write("in", input);
+    dir.write("cut", Bytes(input.begin(), input.begin() + 200));  // inside the body
+    dir.write("header-cut", Bytes(input.begin(), input.begin() + 3));
+    Bytes big;  // its coded file passes the 4 KiB of `ulimit -f 8`
+    for (int i = 0; i < 40; ++i) {
+        big.insert(big.end(), input.begin(), input.end());
+    }
+    dir.write("big", big);
+
+    const Outcome reference = runIn(dir, c, {});
+    const Outcome run = runIn(dir, c, c.closed);
+    EXPECT_EQ(run.exitStatus, reference.exitStatus);
+    EXPECT_EQ(run.output, reference.output);
+    if (!isClosed(c, 1)) {
+        EXPECT_EQ(run.out, reference.out);
+    }
+    if (!isClosed(c, 2)) {
+        EXPECT_EQ(run.err, reference.err);
+    }
+}
+
+namespace {
+
+std::vector<ClosedRun> closedRuns() {
+    std::vector<ClosedRun> runs;
+    for (const Program program : {DECODE, LIST, ENCODE}) {
+        for (const bool succeeds : {true, false}) {
+            for (const std::vector<int>& closed :
+                 std::vector<std::vector<int>>{{0}, {1}, {2}, {0, 1}, {0, 2}}) {
+                runs.push_back({program, succeeds, closed});
+            }
+        }
+    }
+    return runs;
+}
+
+std::string closedRunName(const testing::TestParamInfo<ClosedRun>& info) {
+    std::string name = nameOf(info.param.program) + (info.param.succeeds ? "_ok" : "_failing");
+    for (const int fd : info.param.closed) {
+        name += "_" + std::to_string(fd);
+    }
+    return name + "_closed";
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(ClosedStandardDescriptors, ProgramsWithClosedDescriptors,
+                         testing::ValuesIn(closedRuns()), closedRunName);
