@@ -2,13 +2,13 @@
 // pipe, a device.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "FileIdentity.h"
 
 namespace quorle::cli {
 
@@ -31,15 +31,14 @@ class FileSource {
 
     int descriptor() const { return fd; }
 
-    // Whether `path` names this very file (same device and inode). The path
-    // can be switched right after: a check that guards an open compares the
-    // opened descriptor instead (isSameFile).
+    // Whether `path` names this very file. The path can be switched right
+    // after: a check that guards an open compares the opened descriptor
+    // instead (isSameFile).
     bool isSameFileAs(const std::string& path) const;
 
   private:
     int fd;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::optional<FileIdentity> identity;
     std::optional<int64_t> knownSize;  // only for regular files
 };
 

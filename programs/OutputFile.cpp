@@ -5,25 +5,21 @@
 
 #include <cerrno>
 
+#include "FileIdentity.h"
+
 namespace quorle::cli {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // An output that cannot be opened is refused either way; whether it names
 // the input only picks the message.
 OutputFile::Opening cannotOpen(const std::string& path, const struct stat& input) {
-    struct stat info {};
-    const bool named = ::stat(path.c_str(), &info) == 0 && sameFile(info, input);
+    const bool named = identityOf(path) == identityOf(input);
     return named ? OutputFile::Opening::SAME_FILE : OutputFile::Opening::CANNOT_OPEN;
 }
 
 bool isStandardOutput(const struct stat& file) {
-    struct stat out {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(file, out);
+    return identityOf(STDOUT_FILENO) == identityOf(file);
 }
 
 // The permission bits a plain create gives a file.
@@ -54,9 +50,9 @@ OutputFile::Opening OutputFile::open(const std::string& path, const struct stat&
 // A pipe or a device has no length to cut: it is written as it stands.
 OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& info,
                                            const struct stat& input) {
-    const Opening refusal = sameFile(info, input) ? Opening::SAME_FILE
-                            : ::isatty(fd)        ? Opening::TERMINAL
-                                                  : Opening::OPENED;
+    const Opening refusal = identityOf(info) == identityOf(input) ? Opening::SAME_FILE
+                            : ::isatty(fd)                        ? Opening::TERMINAL
+                                                                  : Opening::OPENED;
     if (refusal != Opening::OPENED) {
         ::close(fd);
         return refusal;
@@ -81,7 +77,7 @@ OutputFile::Opening OutputFile::openReplacement(const std::string& path, const s
         if (!regular) {
             return Opening::CANNOT_OPEN;
         }
-        if (sameFile(info, input)) {
+        if (identityOf(info) == identityOf(input)) {
             return Opening::SAME_FILE;
         }
         onStandardOutput = cli::isStandardOutput(info);

@@ -16,10 +16,10 @@
 #include "Clock.h"
 #include "CodedInput.h"
 #include "DecodingThreads.h"
+#include "FileIdentity.h"
 #include "FileSink.h"
 #include "Messages.h"
 #include "ProcessStart.h"
-#include "SameFile.h"
 #include "Statistics.h"
 
 using namespace quorle::cli;
