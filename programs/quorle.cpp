@@ -15,12 +15,12 @@
 #include "BackgroundWriter.h"
 #include "Clock.h"
 #include "CodedInput.h"
-#include "DecodingThreads.h"
 #include "FileIdentity.h"
 #include "FileSink.h"
 #include "Messages.h"
 #include "ProcessStart.h"
 #include "Statistics.h"
+#include "ThreadCount.h"
 
 using namespace quorle::cli;
 
