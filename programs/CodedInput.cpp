@@ -10,8 +10,8 @@ namespace quorle::cli {
 
 // A directory opens as a stream and then fails every read, so the first read
 // belongs to opening: an input that cannot give it is not a readable file.
-std::unique_ptr<CodedInput> CodedInput::open(const std::string& path) {
-    std::unique_ptr<FileSource> file = FileSource::open(path);
+std::unique_ptr<CodedInput> CodedInput::open(const std::string& path, bool dashIsStandardInput) {
+    std::unique_ptr<FileSource> file = FileSource::open(path, dashIsStandardInput);
     if (file) {
         std::unique_ptr<CodedInput> input(new CodedInput(std::move(file)));
         input->firstBlock.resize(FIRST_READ);

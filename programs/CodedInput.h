@@ -15,9 +15,10 @@ namespace quorle::cli {
 
 class CodedInput {
   public:
-    // The input on `path`, its first read done; null, with the open-error line
-    // printed, when it cannot be opened or that first read fails.
-    static std::unique_ptr<CodedInput> open(const std::string& path);
+    // The input on `path` (see openForReading), its first read done; null,
+    // with the open-error line printed, when it cannot be opened or that
+    // first read fails.
+    static std::unique_ptr<CodedInput> open(const std::string& path, bool dashIsStandardInput);
 
     // The read function over the CodedInput `context`: the bytes of the first
     // read, then the file's, each given once.

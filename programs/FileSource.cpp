@@ -10,8 +10,15 @@
 
 namespace quorle::cli {
 
-std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int openForReading(const std::string& path, bool dashIsStandardInput) {
+    if (dashIsStandardInput && path == STANDARD_STREAM) {
+        return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    }
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+std::unique_ptr<FileSource> FileSource::open(const std::string& path, bool dashIsStandardInput) {
+    const int fd = openForReading(path, dashIsStandardInput);
     if (fd < 0) {
         return nullptr;
     }

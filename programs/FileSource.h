@@ -12,10 +12,19 @@
 
 namespace quorle::cli {
 
+// The path that stands for standard input or output, in the programs that
+// take it so (quorle-encode, quorle-list; to quorle it is a file's name).
+inline constexpr const char* STANDARD_STREAM = "-";
+
+// A descriptor of its own on `path` for reading, closed on exec, or on
+// standard input for STANDARD_STREAM when `dashIsStandardInput`; -1 when it
+// cannot be opened.
+int openForReading(const std::string& path, bool dashIsStandardInput);
+
 class FileSource {
   public:
-    // Null when the path cannot be opened for reading.
-    static std::unique_ptr<FileSource> open(const std::string& path);
+    // Null when the path cannot be opened for reading (openForReading).
+    static std::unique_ptr<FileSource> open(const std::string& path, bool dashIsStandardInput);
 
     explicit FileSource(int fd);
     ~FileSource();

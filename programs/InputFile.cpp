@@ -9,7 +9,7 @@
 namespace quorle::cli {
 
 std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(path, true);
     if (fd < 0) {
         return nullptr;
     }

@@ -24,7 +24,8 @@ class InputFile {
     // input is read no further, since the copy could not be read back.
     enum class Failure { NONE, READ, SPOOL };
 
-    // Null when `path` cannot be opened for reading, or is a directory.
+    // Null when `path` cannot be opened for reading, or is a directory;
+    // STANDARD_STREAM is standard input.
     static std::unique_ptr<InputFile> open(const std::string& path);
 
     InputFile(int fd, const struct stat& status);

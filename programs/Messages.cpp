@@ -32,10 +32,6 @@ bool closeStandardOutput() {
     return false;
 }
 
-void reportUsage() {
-    reportLine("usage: quorle <file in> <file out>");
-}
-
 void reportOpenInputError(const std::string& path) {
     reportLine("error : unable to open file '" + path + "' for input.");
 }

@@ -7,7 +7,6 @@
 
 namespace quorle::cli {
 
-void reportUsage();
 void reportOpenInputError(const std::string& path);
 void reportOpenOutputError(const std::string& path);
 void reportSameFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "FileIdentity.h"
+#include "FileSource.h"
 
 namespace quorle::cli {
 
@@ -33,8 +34,14 @@ mode_t createMode() {
 
 // The path is opened without creating or truncating anything, only to learn
 // what it names: opening an existing file also tells whether it may be
-// written, as its replacement will be.
-OutputFile::Opening OutputFile::open(const std::string& path, const struct stat& input) {
+// written, as its replacement will be. Standard output, opened by the
+// caller, is written as it stands, be it a file: its place was chosen there.
+OutputFile::Opening OutputFile::open(const std::string& path, const struct stat& input,
+                                     bool force) {
+    if (path == STANDARD_STREAM) {
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        return fd < 0 ? Opening::CANNOT_OPEN : openDirect(fd, input, force);
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? openReplacement(path, input) : cannotOpen(path, input);
@@ -44,20 +51,21 @@ OutputFile::Opening OutputFile::open(const std::string& path, const struct stat&
         ::close(fd);
         return openReplacement(path, input);
     }
-    return openDirect(fd, info, input);
+    return openDirect(fd, input, force);
 }
 
 // A pipe or a device has no length to cut: it is written as it stands.
-OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& info,
-                                           const struct stat& input) {
-    const Opening refusal = identityOf(info) == identityOf(input) ? Opening::SAME_FILE
-                            : ::isatty(fd)                        ? Opening::TERMINAL
-                                                                  : Opening::OPENED;
+OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& input, bool force) {
+    const std::optional<FileIdentity> identity = identityOf(fd);
+    const Opening refusal = !identity                       ? Opening::CANNOT_OPEN
+                            : identity == identityOf(input) ? Opening::SAME_FILE
+                            : ::isatty(fd) && !force        ? Opening::TERMINAL
+                                                            : Opening::OPENED;
     if (refusal != Opening::OPENED) {
         ::close(fd);
         return refusal;
     }
-    onStandardOutput = cli::isStandardOutput(info);
+    onStandardOutput = identity == identityOf(STDOUT_FILENO);
     direct = std::make_unique<FileSink>(fd);
     return Opening::OPENED;
 }

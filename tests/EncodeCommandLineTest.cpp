@@ -30,7 +30,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::string USAGE = "usage: quorle-encode [--wide] <file in> <file out>\n";
+const std::string USAGE = "usage: quorle-encode [options] <file in> <file out> | -c <file in>\n";
 
 ProgramRun encoder(const std::vector<std::string>& args) {
     std::vector<std::string> argv{QUORLE_ENCODE_BINARY};
@@ -228,12 +228,20 @@ TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    const ProgramRun run = encoder({dir.write("in", someText()), terminal});
-    ::close(master);
+    const std::string input = dir.write("in", someText());
+    const ProgramRun run = encoder({input, terminal});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "error : refusing to write coded data to the terminal '" + terminal + "'.\n");
+    // Unless forced: a few bytes, which the terminal holds unread.
+    const std::string small = dir.write("small", {'a', 'b', 'b'});
+    ASSERT_EQ(encoder({small, dir.path("coded")}).exitStatus, 0);
+    const ProgramRun forced = encoder({"-f", small, terminal});
+    ::close(master);
+    EXPECT_EQ(forced.exitStatus, 0);
+    EXPECT_EQ(forced.err, "");
+    expectStatistics(forced.out, 3, static_cast<int64_t>(readFileBytes(dir.path("coded")).size()));
 }
 
 TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
