@@ -12,8 +12,8 @@ void reportInputChanged(const std::string& path) {
     reportLine("error : input file '" + path + "' changed while it was being coded.");
 }
 
-void reportSpoolError(const std::string& path) {
-    reportLine("error : unable to keep a temporary copy of input '" + path + "'.");
+void reportSpoolError(const std::string& path, int error) {
+    reportLine("error : unable to keep a temporary copy of input '" + path + "'.", error);
 }
 
 }  // namespace quorle::cli

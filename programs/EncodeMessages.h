@@ -9,6 +9,6 @@ namespace quorle::cli {
 
 void reportTerminalOutput(const std::string& path);
 void reportInputChanged(const std::string& path);
-void reportSpoolError(const std::string& path);
+void reportSpoolError(const std::string& path, int error);
 
 }  // namespace quorle::cli

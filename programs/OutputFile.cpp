@@ -12,13 +12,6 @@ namespace quorle::cli {
 
 namespace {
 
-// An output that cannot be opened is refused either way; whether it names
-// the input only picks the message.
-OutputFile::Opening cannotOpen(const std::string& path, const struct stat& input) {
-    const bool named = identityOf(path) == identityOf(input);
-    return named ? OutputFile::Opening::SAME_FILE : OutputFile::Opening::CANNOT_OPEN;
-}
-
 bool isStandardOutput(const struct stat& file) {
     return identityOf(STDOUT_FILENO) == identityOf(file);
 }
@@ -32,6 +25,14 @@ mode_t createMode() {
 
 }  // namespace
 
+// An output that cannot be opened (errno tells why) is refused either way;
+// whether it names the input only picks the message.
+OutputFile::Opening OutputFile::cannotOpen(const std::string& path, const struct stat& input) {
+    openError = errno;
+    const bool named = identityOf(path) == identityOf(input);
+    return named ? Opening::SAME_FILE : Opening::CANNOT_OPEN;
+}
+
 // The path is opened without creating or truncating anything, only to learn
 // what it names: opening an existing file also tells whether it may be
 // written, as its replacement will be. Standard output, opened by the
@@ -40,6 +41,7 @@ OutputFile::Opening OutputFile::open(const std::string& path, const struct stat&
                                      bool force) {
     if (path == STANDARD_STREAM) {
         const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        openError = errno;
         return fd < 0 ? Opening::CANNOT_OPEN : openDirect(fd, input, force);
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -57,6 +59,7 @@ OutputFile::Opening OutputFile::open(const std::string& path, const struct stat&
 // A pipe or a device has no length to cut: it is written as it stands.
 OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& input, bool force) {
     const std::optional<FileIdentity> identity = identityOf(fd);
+    openError = errno;
     const Opening refusal = !identity                       ? Opening::CANNOT_OPEN
                             : identity == identityOf(input) ? Opening::SAME_FILE
                             : ::isatty(fd) && !force        ? Opening::TERMINAL
@@ -93,7 +96,7 @@ OutputFile::Opening OutputFile::openReplacement(const std::string& path, const s
     } else if (errno != ENOENT) {
         return cannotOpen(path, input);
     }
-    replacement = ReplacementFile::create(target, mode);
+    replacement = ReplacementFile::create(target, mode, openError);
     return replacement ? Opening::OPENED : Opening::CANNOT_OPEN;
 }
 
@@ -103,6 +106,13 @@ FileSink& OutputFile::sink() {
 
 bool OutputFile::close() {
     return replacement ? replacement->commit() : direct->close();
+}
+
+int OutputFile::error() const {
+    if (replacement) {
+        return replacement->error();
+    }
+    return direct ? direct->error() : openError;
 }
 
 void OutputFile::discard() {

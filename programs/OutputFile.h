@@ -39,13 +39,19 @@ class OutputFile {
     // before the run is left as it was.
     void discard();
 
+    // The errno value of the failure to open, or of a failed write, close or
+    // rename; 0 when the system told none.
+    int error() const;
+
   private:
     Opening openDirect(int fd, const struct stat& input, bool force);
     Opening openReplacement(const std::string& path, const struct stat& input);
+    Opening cannotOpen(const std::string& path, const struct stat& input);
 
     std::unique_ptr<FileSink> direct;
     std::unique_ptr<ReplacementFile> replacement;
     bool onStandardOutput = false;
+    int openError = 0;
 };
 
 }  // namespace quorle::cli

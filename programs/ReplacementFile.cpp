@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -84,12 +85,14 @@ std::string ReplacementFile::targetOf(const std::string& path) {
     return target;
 }
 
-std::unique_ptr<ReplacementFile> ReplacementFile::create(const std::string& target, mode_t mode) {
+std::unique_ptr<ReplacementFile> ReplacementFile::create(const std::string& target, mode_t mode,
+                                                         int& error) {
     const std::string directory = directoryOf(target);
     const std::string name = target.substr(directory.size());
     // A dot hides the file from plain listings; the name tells whose it is.
     const std::string pattern = directory + "." + name + ".XXXXXX";
     if (name.empty() || pattern.size() >= sizeof pendingPath) {
+        error = name.empty() ? EISDIR : ENAMETOOLONG;
         return nullptr;
     }
     installHandlers();
@@ -97,11 +100,13 @@ std::unique_ptr<ReplacementFile> ReplacementFile::create(const std::string& targ
     std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
     const int fd = ::mkostemp(pendingPath, O_CLOEXEC);
     if (fd < 0) {
+        error = errno;
         return nullptr;
     }
     pendingSet = 1;
     auto file = std::make_unique<ReplacementFile>(fd, pendingPath, target);
     if (::fchmod(fd, mode) != 0) {
+        error = errno;
         file->discard();
         return nullptr;
     }
@@ -125,6 +130,7 @@ bool ReplacementFile::commit() {
     if (whole && ::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) {
         return true;
     }
+    renameError = whole ? errno : 0;
     ::unlink(temporaryPath.c_str());
     return false;
 }

@@ -62,21 +62,22 @@ struct EncodeSummary {
 };
 
 // The line of a failed encoding.
-void reportEncodeFailure(quorle_status status, const InputFile& input, const Arguments& arguments) {
+void reportEncodeFailure(quorle_status status, const InputFile& input, int outputError,
+                         const Arguments& arguments) {
     const std::string& inputPath = arguments.inputPath;
     switch (status) {
         case QUORLE_READ_ERROR:
             if (input.failure() == InputFile::Failure::SPOOL) {
-                reportSpoolError(inputPath);
+                reportSpoolError(inputPath, input.error());
             } else {
-                reportReadError(inputPath);
+                reportReadError(inputPath, input.error());
             }
             return;
         case QUORLE_INPUT_CHANGED:
             reportInputChanged(inputPath);
             return;
         case QUORLE_WRITE_ERROR:
-            reportWriteError(arguments.outputPath);
+            reportWriteError(arguments.outputPath, outputError);
             return;
         default:  // QUORLE_OUT_OF_MEMORY, the one status left
             reportOutOfMemory();
@@ -94,13 +95,15 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
         InputFile::readFrom, InputFile::rewind, &input, arguments.wide ? 1 : 0, FileSink::writeTo,
         &output.sink(), &inputBytes, &outputBytes);
     if (status != QUORLE_OK) {
+        const int outputError = output.error();
         output.discard();
-        reportEncodeFailure(status, input, arguments);
+        reportEncodeFailure(status, input, outputError, arguments);
         return false;
     }
     if (!output.close()) {
+        const int outputError = output.error();
         output.discard();
-        reportWriteError(arguments.outputPath);
+        reportWriteError(arguments.outputPath, outputError);
         return false;
     }
     summary.inputBytes = static_cast<int64_t>(inputBytes);
@@ -121,6 +124,7 @@ std::FILE* reportStream(const Arguments& arguments, const OutputFile& output) {
 
 // The whole run; main() adds the report of an allocation that failed.
 static int run(int argc, char** argv) {
+    addSystemReasons();
     const CommandLine line = parseCommandLine(SYNTAX, argc, argv);
     if (const std::optional<int> status = statusWithoutRun(SYNTAX, line)) {
         return *status;
@@ -129,15 +133,16 @@ static int run(int argc, char** argv) {
     const std::string& inputPath = arguments.inputPath;
     const std::string& outputPath = arguments.outputPath;
 
-    std::unique_ptr<InputFile> input = InputFile::open(inputPath);
+    int openError = 0;
+    std::unique_ptr<InputFile> input = InputFile::open(inputPath, openError);
     if (!input) {
-        reportOpenInputError(inputPath);
+        reportOpenInputError(inputPath, openError);
         return 1;
     }
     OutputFile output;
     switch (output.open(outputPath, input->status(), arguments.force)) {
         case OutputFile::Opening::CANNOT_OPEN:
-            reportOpenOutputError(outputPath);
+            reportOpenOutputError(outputPath, output.error());
             return 1;
         case OutputFile::Opening::SAME_FILE:
             reportSameFile(outputPath);

@@ -108,7 +108,7 @@ bool listFile(const std::string& path, bool quiet) {
             reportDecodeError(error);
             return false;
         case QUORLE_READ_ERROR:
-            reportReadError(path);
+            reportReadError(path, input->readError());
             return false;
         default:  // QUORLE_OUT_OF_MEMORY, the one status left
             reportOutOfMemory();
@@ -120,6 +120,7 @@ bool listFile(const std::string& path, bool quiet) {
 
 // The whole run; main() adds the report of an allocation that failed.
 static int run(int argc, char** argv) {
+    addSystemReasons();
     const CommandLine line = parseCommandLine(SYNTAX, argc, argv);
     if (const std::optional<int> status = statusWithoutRun(SYNTAX, line)) {
         return *status;

@@ -252,7 +252,9 @@ TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
                  QUORLE_ENCODE_BINARY + "' /dev/stdin '" + dir.path("coded") + "'");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
+    EXPECT_EQ(run.err,
+              "error : unable to keep a temporary copy of input '/dev/stdin': No such file or "
+              "directory.\n");
     EXPECT_FALSE(exists(dir.path("coded")));
 }
 
@@ -276,7 +278,8 @@ TEST(EncodeCommandLine, FailedRunLeavesTheOutputAsItWas) {
                                         quoted(dir.path(output)));
         EXPECT_EQ(run.exitStatus, 1) << output;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path(output) + "'.\n");
+        EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path(output) +
+                               "': File too large.\n");
     }
     EXPECT_EQ(namesIn(dir.path("")), names);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link")));
@@ -362,7 +365,8 @@ TEST(EncodeCommandLine, PipedInputStopsAtAFailedCopy) {
                                     ENCODE + " /dev/stdin " + quoted(dir.path("coded")) + ")");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
+    EXPECT_EQ(run.err,
+              "error : unable to keep a temporary copy of input '/dev/stdin': File too large.\n");
     const Bytes feedStatus = readFileBytes(dir.path("feed-status"));
     EXPECT_NE(std::string(feedStatus.begin(), feedStatus.end()), "0\n");
     EXPECT_FALSE(exists(dir.path("coded")));

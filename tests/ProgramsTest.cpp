@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -75,6 +77,15 @@ const std::string LIST_USAGE = "usage: quorle-list [options] <coded file>\n";
 const std::string ENCODE_USAGE =
     "usage: quorle-encode [options] <file in> <file out> | -c <file in>\n";
 const std::string STANDARD_OUTPUT_FAILED = "error : unable to write to standard output.\n";
+
+// quorle's lines stand as they are; the other programs end theirs with the
+// system's reason for the failure, if it gave one.
+std::string withReason(Program program, const std::string& line, int error) {
+    if (program == Program::DECODE) {
+        return line;
+    }
+    return line.substr(0, line.size() - 2) + ": " + std::strerror(error) + ".\n";
+}
 
 // What standard output holds when it is not /dev/full.
 enum class Printed {
@@ -210,17 +221,23 @@ std::vector<Case> openCases() {
             }
             cases.push_back(
                 {what, program, args, 1,
-                 std::string("error : unable to open file '") + path + "' for input.\n"});
+                 withReason(program,
+                            std::string("error : unable to open file '") + path + "' for input.\n",
+                            path == std::string("{}") ? EISDIR : ENOENT)});
         }
     }
     for (const Program program : {DECODE, ENCODE}) {
-        for (const auto& [what, path] : {std::pair{"a directory as output", "{}"},
-                                         {"output in a missing directory", "{}no/such/dir/out"}}) {
-            cases.push_back({what,
-                             program,
-                             {"{}in", path},
-                             1,
-                             std::string("error : unable to open output file '") + path + "'.\n"});
+        for (const auto& [what, path, error] :
+             {std::tuple{"a directory as output", "{}", EISDIR},
+              {"output in a missing directory", "{}no/such/dir/out", ENOENT}}) {
+            cases.push_back(
+                {what,
+                 program,
+                 {"{}in", path},
+                 1,
+                 withReason(program,
+                            std::string("error : unable to open output file '") + path + "'.\n",
+                            error)});
         }
     }
     return cases;
@@ -259,7 +276,9 @@ std::vector<Case> failedWriteCases() {
     const std::string fullDisk = "error : unable to write output file '/dev/full'.\n";
     Case decodeFull{"full disk", DECODE, {"{}in", "/dev/full"}, 1, fullDisk};
     decodeFull.printed = Printed::FAILED_WRITE_REPORT;
-    std::vector<Case> cases{decodeFull, {"full disk", ENCODE, {"{}in", "/dev/full"}, 1, fullDisk}};
+    std::vector<Case> cases{
+        decodeFull,
+        {"full disk", ENCODE, {"{}in", "/dev/full"}, 1, withReason(ENCODE, fullDisk, ENOSPC)}};
     for (Case c : std::vector<Case>{
              {"report to a full standard output", DECODE, {"{}in", "{}out"}},
              {"listing to a full standard output", LIST, {"{}in"}},
@@ -270,7 +289,7 @@ std::vector<Case> failedWriteCases() {
              {"version to a full standard output", ENCODE, {"--version"}},
          }) {
         c.exitStatus = 1;
-        c.err = STANDARD_OUTPUT_FAILED;
+        c.err = withReason(c.program, STANDARD_OUTPUT_FAILED, ENOSPC);
         c.standardOutputFull = true;
         if (c.args.size() == 2) {
             c.output = c.args[1].substr(2);
@@ -617,7 +636,7 @@ std::vector<OptionRun> optionRuns() {
          1,
          NOTHING,
          LINE,
-         "error : unable to open file '-q' for input."},
+         "error : unable to open file '-q' for input: No such file or directory."},
         {"- as the output", ENCODE, {"{}in", "-"}, 0, RESULT, REPORT},
         {"- as the input", ENCODE, {"-", "{}out"}, 0, REPORT, NOTHING, "", "out", "in"},
 
@@ -661,7 +680,7 @@ std::vector<OptionRun> optionRuns() {
          1,
          NOTHING,
          LINE,
-         "error : unable to open file '-q' for input."},
+         "error : unable to open file '-q' for input: No such file or directory."},
         {"- as the input", LIST, {"-"}, 0, LISTING, NOTHING, "", "", "in"},
         {"- and another path",
          LIST,
