@@ -32,15 +32,21 @@ std::vector<option> longOptions(const ProgramSyntax& syntax) {
     return options;
 }
 
-// The line for what getopt_long refused: `word` is the argument it was in.
-void reportBadOption(const std::string& word, int shortName) {
-    if (word.starts_with("--")) {
-        const std::string name = word.substr(0, word.find('='));
-        reportLine(shortName != 0 ? "error : option '" + name + "' takes no argument."
-                                  : "error : unknown option '" + name + "'.");
+// The line for what getopt_long refused, `shortName` being its optopt. A
+// short option can only be unknown, none taking an argument; a long option
+// is unknown (optopt 0) or was given an argument, and is then the argument
+// before optind. (A short option in a group can stand before optind.)
+void reportBadOption(const ProgramSyntax& syntax, int shortName, const char* lastWord) {
+    const auto known = [&](const Option& option) { return option.shortName == shortName; };
+    if (shortName != 0 && std::none_of(syntax.options.begin(), syntax.options.end(), known)) {
+        reportLine("error : unknown option '-" + std::string(1, static_cast<char>(shortName)) +
+                   "'.");
         return;
     }
-    reportLine("error : unknown option '-" + std::string(1, static_cast<char>(shortName)) + "'.");
+    const std::string word = lastWord;
+    const std::string name = word.substr(0, word.find('='));
+    reportLine(shortName != 0 ? "error : option '" + name + "' takes no argument."
+                              : "error : unknown option '" + name + "'.");
 }
 
 // The operands wanted with the options given: the last option given that
@@ -78,6 +84,28 @@ std::string optionLines(const ProgramSyntax& syntax) {
     return text;
 }
 
+// The options and operands of argv into `line`; false, after its line, for
+// an option refused.
+bool parseOptions(const ProgramSyntax& syntax, int argc, char** argv, CommandLine& line) {
+    const std::string shorts = shortOptions(syntax);
+    const std::vector<option> longs = longOptions(syntax);
+    opterr = 0;
+    optind = 1;
+    for (int got; (got = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr)) != -1;) {
+        if (got == '?') {
+            reportBadOption(syntax, optopt, argv[optind - 1]);
+            return false;
+        }
+        if (got == 1) {
+            line.operands.emplace_back(optarg);
+        } else {
+            line.given += static_cast<char>(got);
+        }
+    }
+    line.operands.insert(line.operands.end(), argv + optind, argv + argc);
+    return true;
+}
+
 bool printText(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     return closeStandardOutput();
@@ -89,24 +117,9 @@ CommandLine parseCommandLine(const ProgramSyntax& syntax, int argc, char** argv)
     CommandLine line;
     if (syntax.options.empty()) {
         line.operands.assign(argv + std::min(argc, 1), argv + argc);
-    } else {
-        const std::string shorts = shortOptions(syntax);
-        const std::vector<option> longs = longOptions(syntax);
-        opterr = 0;
-        optind = 1;
-        for (int got;
-             (got = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr)) != -1;) {
-            if (got == 1) {
-                line.operands.emplace_back(optarg);
-            } else if (got == '?') {
-                reportBadOption(argv[optind - 1], optopt);
-                line.request = CommandLine::Request::WRONG_USAGE;
-                return line;
-            } else {
-                line.given += static_cast<char>(got);
-            }
-        }
-        line.operands.insert(line.operands.end(), argv + optind, argv + argc);
+    } else if (!parseOptions(syntax, argc, argv, line)) {
+        line.request = CommandLine::Request::WRONG_USAGE;
+        return line;
     }
     if (line.has(HELP)) {
         line.request = CommandLine::Request::HELP;

@@ -26,7 +26,7 @@ const ProgramSyntax SYNTAX{
     "every leaf of the code tree with its code and symbol, without decoding\n"
     "the body. The path - is standard input.\n",
     {
-        {'q', "quiet", "print nothing: the exit status tells whether the header is sound"},
+        {'q', "quiet", "print nothing, only check the header (see the exit status)"},
         {HELP, "help", "print this help and exit"},
         {VERSION, "version", "print the version and exit"},
     },

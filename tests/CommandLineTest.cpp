@@ -237,7 +237,7 @@ TEST(CommandLine, SameRunWhateverTheEnvironment) {
         EXPECT_EQ(bare.exitStatus, input.ends_with("in.coded") ? 0 : 1);
         for (const std::string settings :
              {"QUORLE_THREADS=1", "LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 LC_NUMERIC=de_DE.UTF-8",
-              "POSIXLY_CORRECT=1 TZ=Asia/Kolkata TMPDIR=/nonexistent"}) {
+              "POSIXLY_CORRECT=1 TZ=Asia/Kolkata HOME=/nonexistent"}) {
             const ProgramRun run = runShell("exec env -i " + settings + " " + command);
             EXPECT_EQ(run.exitStatus, bare.exitStatus) << settings;
             if (run.exitStatus == 0) {

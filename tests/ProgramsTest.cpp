@@ -388,6 +388,9 @@ class ProgramsWithClosedDescriptors : public testing::TestWithParam<ClosedRun> {
 
 TEST_P(ProgramsWithClosedDescriptors, RunAsWithThemOnDevNull) {
     const ClosedRun& c = GetParam();
+    if (isClosed(c, 2) && binaryOf(c.program).ends_with("-memcheck")) {
+        GTEST_SKIP() << "Valgrind does not start without its standard error";
+    }
     TempDir dir;
     const Bytes input = inputOf(c.program);
     dir.write("in", input);
@@ -599,6 +602,13 @@ std::vector<OptionRun> optionRuns() {
         {"-q beside an unknown option",
          ENCODE,
          {"-qx", "{}in", "{}out"},
+         1,
+         NOTHING,
+         LINE,
+         "error : unknown option '-x'."},
+        {"an unknown option grouped after a long one",
+         ENCODE,
+         {"--wide", "-xq", "{}in", "{}out"},
          1,
          NOTHING,
          LINE,
