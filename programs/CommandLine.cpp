@@ -137,7 +137,7 @@ std::optional<int> statusWithoutRun(const ProgramSyntax& syntax, const CommandLi
         case CommandLine::Request::RUN:
             return std::nullopt;
         case CommandLine::Request::HELP:
-            return printText(std::string(syntax.usage) + "\n" + syntax.about + "\n" +
+            return printText(std::string(syntax.usage) + "\n\n" + syntax.about + "\n" +
                              optionLines(syntax))
                        ? 0
                        : 1;
