@@ -221,7 +221,7 @@ TEST(EncodeCommandLine, HelpAndVersion) {
     EXPECT_EQ(help.out.substr(0, USAGE.size()), USAGE);
 }
 
-TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
+TEST(EncodeCommandLine, RefusesToWriteToATerminalUnlessForced) {
     TempDir dir;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -234,14 +234,24 @@ TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "error : refusing to write coded data to the terminal '" + terminal + "'.\n");
+    // Standard output on a terminal, the same.
+    const ProgramRun toStandardOutput =
+        runShell("exec " + ENCODE + " -c " + quoted(input) + " >" + quoted(terminal));
+    EXPECT_EQ(toStandardOutput.exitStatus, 1);
+    EXPECT_EQ(toStandardOutput.err, "error : refusing to write coded data to the terminal '-'.\n");
     // Unless forced: a few bytes, which the terminal holds unread.
     const std::string small = dir.write("small", {'a', 'b', 'b'});
     ASSERT_EQ(encoder({small, dir.path("coded")}).exitStatus, 0);
+    const auto codedSize = static_cast<int64_t>(readFileBytes(dir.path("coded")).size());
     const ProgramRun forced = encoder({"-f", small, terminal});
-    ::close(master);
     EXPECT_EQ(forced.exitStatus, 0);
     EXPECT_EQ(forced.err, "");
-    expectStatistics(forced.out, 3, static_cast<int64_t>(readFileBytes(dir.path("coded")).size()));
+    expectStatistics(forced.out, 3, codedSize);
+    const ProgramRun forcedToStandardOutput =
+        runShell("exec " + ENCODE + " -fc " + quoted(small) + " >" + quoted(terminal));
+    ::close(master);
+    EXPECT_EQ(forcedToStandardOutput.exitStatus, 0);
+    expectStatistics(forcedToStandardOutput.err, 3, codedSize);
 }
 
 TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
