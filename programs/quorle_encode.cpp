@@ -111,8 +111,6 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
     return true;
 }
 
-}  // namespace
-
 // Where the report goes: nowhere with -q, standard error when the coded
 // data goes to standard output, where it would land among the coded bytes.
 std::FILE* reportStream(const Arguments& arguments, const OutputFile& output) {
@@ -122,6 +120,27 @@ std::FILE* reportStream(const Arguments& arguments, const OutputFile& output) {
     return output.isStandardOutput() ? stderr : stdout;
 }
 
+// Opens the output for the input; false, after its line, when refused.
+bool openOutput(OutputFile& output, const Arguments& arguments, const InputFile& input) {
+    const std::string& path = arguments.outputPath;
+    switch (output.open(path, input.status(), arguments.force)) {
+        case OutputFile::Opening::CANNOT_OPEN:
+            reportOpenOutputError(path, output.error());
+            return false;
+        case OutputFile::Opening::SAME_FILE:
+            reportSameFile(path);
+            return false;
+        case OutputFile::Opening::TERMINAL:
+            reportTerminalOutput(path);
+            return false;
+        case OutputFile::Opening::OPENED:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The whole run; main() adds the report of an allocation that failed.
 static int run(int argc, char** argv) {
     addSystemReasons();
@@ -130,28 +149,15 @@ static int run(int argc, char** argv) {
         return *status;
     }
     const Arguments arguments = argumentsOf(line);
-    const std::string& inputPath = arguments.inputPath;
-    const std::string& outputPath = arguments.outputPath;
-
     int openError = 0;
-    std::unique_ptr<InputFile> input = InputFile::open(inputPath, openError);
+    std::unique_ptr<InputFile> input = InputFile::open(arguments.inputPath, openError);
     if (!input) {
-        reportOpenInputError(inputPath, openError);
+        reportOpenInputError(arguments.inputPath, openError);
         return 1;
     }
     OutputFile output;
-    switch (output.open(outputPath, input->status(), arguments.force)) {
-        case OutputFile::Opening::CANNOT_OPEN:
-            reportOpenOutputError(outputPath, output.error());
-            return 1;
-        case OutputFile::Opening::SAME_FILE:
-            reportSameFile(outputPath);
-            return 1;
-        case OutputFile::Opening::TERMINAL:
-            reportTerminalOutput(outputPath);
-            return 1;
-        case OutputFile::Opening::OPENED:
-            break;
+    if (!openOutput(output, arguments, *input)) {
+        return 1;
     }
 
     const int32_t start = elapsedMilliseconds();
