@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times whole runs of quorle on 1, 2 and 4 threads (QUORLE_THREADS) beside
+# Times whole runs of quorle on 1, 2 and 4 processors (taskset: quorle takes
+# one thread on one or two, four on four) beside
 # zstd -d decoding the same original (coded with its default level) and beside
 # the floor, write_floor writing as many bytes from memory to the same place.
 # Three destinations: a new file in the build dir, a new file in /dev/shm, and
@@ -8,6 +9,8 @@
 # quorle/floor ratios.
 #
 # usage: bench/compare.sh [build dir] [rounds] [file...]
+# The processors are the first of those the script may run on: start it with
+# `taskset -c 1-4 bench/compare.sh` to keep it to cores 1 to 4.
 # The build dir is a bench build (cmake --workflow --preset bench) and also
 # holds the "file" destination. The benchmark shapes are SHAPE_BYTES each
 # (32 MiB unless set); every file named is coded with quorle-encode and timed
@@ -34,6 +37,17 @@ shm=$(mktemp -d /dev/shm/quorle-compare.XXXXXX)
 trap 'rm -rf "$work" "$shm"' EXIT
 
 commands=(T1 T2 T4 zstd floor)
+
+# The processors this script may run on, one a line, from taskset's list
+# (such as 0-3,8,10-11).
+processors() {
+    local range list
+    list=$(taskset -pc $$) list=${list##*: }
+    for range in ${list//,/ }; do seq "${range%-*}" "${range#*-}"; done
+}
+mapfile -t cpus < <(processors)
+# first N: the first N of them, as a list for taskset -c.
+first() { local IFS=,; echo "${cpus[*]:0:$1}"; }
 destinations=(file shm pipe)
 
 # produce NAME OUT: the named command's whole output to the path OUT, or to
@@ -43,9 +57,9 @@ produce() {
     local name=$1 out=$2
     case $name in
         T*) if [[ $out == - ]]; then
-                QUORLE_THREADS=${name#T} "$bin/quorle" "$coded" /dev/stdout
+                taskset -c "$(first "${name#T}")" "$bin/quorle" "$coded" /dev/stdout
             else
-                QUORLE_THREADS=${name#T} "$bin/quorle" "$coded" "$out" >/dev/null
+                taskset -c "$(first "${name#T}")" "$bin/quorle" "$coded" "$out" >/dev/null
             fi ;;
         zstd) if [[ $out == - ]]; then zstd -d -q -c "$zst"; else zstd -d -q -f "$zst" -o "$out"; fi ;;
         floor) "$bin/write_floor" "$size" "$out" ;;
@@ -132,7 +146,7 @@ measure() {
 
 printf '# file: new file in %s (%s); shm: new file in %s (%s); pipe: into cat >/dev/null\n' \
     "$work" "$(df --output=fstype "$work" | tail -1)" "$shm" "$(df --output=fstype "$shm" | tail -1)"
-printf '# median wall ms of %d rounds; Tn/zs, Tn/fl: median of the rounds'"'"' quorle on n threads over zstd, over the floor\n' "$rounds"
+printf '# median wall ms of %d rounds; Tn: quorle on n processors (%s); Tn/zs, Tn/fl: median of the rounds'"'"' quorle on n processors over zstd, over the floor\n' "$rounds" "$(first 4)"
 printf '%-10s %-4s %6s %7s %7s %7s %7s %7s  %5s %5s  %5s %5s  %5s %5s\n' \
     input to MiB T1 T2 T4 zstd floor T1/zs T1/fl T2/zs T2/fl T4/zs T4/fl
 original=$work/original coded=$work/coded zst=$work/original.zst

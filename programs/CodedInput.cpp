@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "Messages.h"
@@ -10,8 +11,8 @@ namespace quorle::cli {
 
 // A directory opens as a stream and then fails every read, so the first read
 // belongs to opening: an input that cannot give it is not a readable file.
-std::unique_ptr<CodedInput> CodedInput::open(const std::string& path) {
-    std::unique_ptr<FileSource> file = FileSource::open(path);
+std::unique_ptr<CodedInput> CodedInput::open(const std::string& path, bool dashIsStandardInput) {
+    std::unique_ptr<FileSource> file = FileSource::open(path, dashIsStandardInput);
     if (file) {
         std::unique_ptr<CodedInput> input(new CodedInput(std::move(file)));
         input->firstBlock.resize(FIRST_READ);
@@ -23,7 +24,7 @@ std::unique_ptr<CodedInput> CodedInput::open(const std::string& path) {
             return input;
         }
     }
-    reportOpenInputError(path);
+    reportOpenInputError(path, errno);
     return nullptr;
 }
 
@@ -43,6 +44,7 @@ ptrdiff_t CodedInput::read(uint8_t* destination, size_t capacity) {
     }
     const ptrdiff_t count = file->read(destination, capacity);
     failed = count < 0;
+    failedError = failed ? errno : 0;
     ended = count == 0;
     delivered += std::max<ptrdiff_t>(count, 0);
     return count;

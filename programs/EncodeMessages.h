@@ -7,14 +7,8 @@
 
 namespace quorle::cli {
 
-void reportEncodeUsage();
 void reportTerminalOutput(const std::string& path);
 void reportInputChanged(const std::string& path);
-void reportSpoolError(const std::string& path);
-
-// The text of --help, on standard output.
-void printEncodeHelp();
-// "quorle-encode" and the version, on standard output.
-void printEncodeVersion();
+void reportSpoolError(const std::string& path, int error);
 
 }  // namespace quorle::cli

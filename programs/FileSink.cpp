@@ -38,7 +38,7 @@ void FileSink::write(const uint8_t* bytes, size_t count) {
             continue;
         }
         if (n <= 0) {
-            writeFailed = true;
+            fail(n < 0 ? errno : 0);
             return;
         }
         bytes += n;
@@ -52,10 +52,17 @@ int FileSink::writeTo(void* context, const void* bytes, size_t size) {
     return sink->failed() ? -1 : 0;
 }
 
+void FileSink::fail(int error) {
+    if (!writeFailed) {
+        firstError = error;
+    }
+    writeFailed = true;
+}
+
 bool FileSink::close() {
     if (fd >= 0) {
         if (::close(fd) != 0) {
-            writeFailed = true;
+            fail(errno);
         }
         fd = -1;
     }

@@ -24,6 +24,8 @@ class FileSink {
 
     void write(const uint8_t* bytes, size_t count);
     bool failed() const { return writeFailed; }
+    // The errno value of the first failure, 0 when the system told none.
+    int error() const { return firstError; }
 
     // A write function of the library (quorle_write_fn) over the FileSink
     // `context`: 0, or -1 once a write has failed.
@@ -39,8 +41,11 @@ class FileSink {
     bool close();
 
   private:
+    void fail(int error);
+
     int fd;
     bool writeFailed = false;
+    int firstError = 0;
 };
 
 }  // namespace quorle::cli

@@ -10,8 +10,15 @@
 
 namespace quorle::cli {
 
-std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int openForReading(const std::string& path, bool dashIsStandardInput) {
+    if (dashIsStandardInput && path == STANDARD_STREAM) {
+        return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    }
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+std::unique_ptr<FileSource> FileSource::open(const std::string& path, bool dashIsStandardInput) {
+    const int fd = openForReading(path, dashIsStandardInput);
     if (fd < 0) {
         return nullptr;
     }
@@ -22,8 +29,7 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path) {
 FileSource::FileSource(int fd) : fd(fd) {
     struct stat info {};
     if (::fstat(fd, &info) == 0) {
-        device = info.st_dev;
-        inode = info.st_ino;
+        identity = identityOf(info);
         if (S_ISREG(info.st_mode)) {
             knownSize = static_cast<int64_t>(info.st_size);
         }
@@ -44,8 +50,7 @@ ptrdiff_t FileSource::read(uint8_t* destination, size_t capacity) {
 }
 
 bool FileSource::isSameFileAs(const std::string& path) const {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
+    return identity && identity == identityOf(path);
 }
 
 }  // namespace quorle::cli

@@ -2,20 +2,29 @@
 // pipe, a device.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "FileIdentity.h"
+
 namespace quorle::cli {
+
+// The path that stands for standard input or output, in the programs that
+// take it so (quorle-encode, quorle-list; to quorle it is a file's name).
+inline constexpr const char* STANDARD_STREAM = "-";
+
+// A descriptor of its own on `path` for reading, closed on exec, or on
+// standard input for STANDARD_STREAM when `dashIsStandardInput`; -1 when it
+// cannot be opened.
+int openForReading(const std::string& path, bool dashIsStandardInput);
 
 class FileSource {
   public:
-    // Null when the path cannot be opened for reading.
-    static std::unique_ptr<FileSource> open(const std::string& path);
+    // Null when the path cannot be opened for reading (openForReading).
+    static std::unique_ptr<FileSource> open(const std::string& path, bool dashIsStandardInput);
 
     explicit FileSource(int fd);
     ~FileSource();
@@ -31,15 +40,14 @@ class FileSource {
 
     int descriptor() const { return fd; }
 
-    // Whether `path` names this very file (same device and inode). The path
-    // can be switched right after: a check that guards an open compares the
-    // opened descriptor instead (isSameFile).
+    // Whether `path` names this very file. The path can be switched right
+    // after: a check that guards an open compares the opened descriptor
+    // instead (isSameFile).
     bool isSameFileAs(const std::string& path) const;
 
   private:
     int fd;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::optional<FileIdentity> identity;
     std::optional<int64_t> knownSize;  // only for regular files
 };
 

@@ -4,17 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace quorle::cli {
 
-std::unique_ptr<InputFile> InputFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<InputFile> InputFile::open(const std::string& path, int& error) {
+    const int fd = openForReading(path, true);
     if (fd < 0) {
+        error = errno;
         return nullptr;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
         return nullptr;
     }
@@ -39,13 +42,16 @@ void InputFile::startSpool() {
     const int writeFd = ::mkstemp(name.data());
     if (writeFd < 0) {
         spoolFailed = true;
+        spoolError = errno;
         return;
     }
     const int readFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int openError = errno;
     ::unlink(name.c_str());
     spoolWriter = std::make_unique<FileSink>(writeFd);
     if (readFd < 0) {
         spoolFailed = true;
+        spoolError = openError;
         return;
     }
     spoolReader = std::make_unique<FileSource>(readFd);
@@ -62,14 +68,14 @@ int InputFile::rewind(void* context) {
 ptrdiff_t InputFile::read(uint8_t* destination, size_t capacity) {
     if (secondPass && !regular) {
         const ptrdiff_t n = spoolReader->read(destination, capacity);
-        return n < 0 ? fail(Failure::SPOOL) : n;
+        return n < 0 ? fail(Failure::SPOOL, errno) : n;
     }
     const ptrdiff_t n = source->read(destination, capacity);
     if (n < 0) {
-        return fail(Failure::READ);
+        return fail(Failure::READ, errno);
     }
     if (!regular && !copyToSpool(destination, static_cast<size_t>(n))) {
-        return fail(Failure::SPOOL);
+        return fail(Failure::SPOOL, spoolError);
     }
     return n;
 }
@@ -80,6 +86,7 @@ bool InputFile::copyToSpool(const uint8_t* bytes, size_t count) {
     if (!spoolFailed) {
         spoolWriter->write(bytes, count);
         spoolFailed = spoolWriter->failed();
+        spoolError = spoolWriter->error();
     }
     return !spoolFailed;
 }
@@ -88,13 +95,13 @@ bool InputFile::rewind() {
     secondPass = true;
     if (regular) {
         if (::lseek(fd, 0, SEEK_SET) != 0) {
-            fail(Failure::READ);
+            fail(Failure::READ, errno);
             return false;
         }
         return true;
     }
     if (spoolFailed || !spoolWriter->close()) {
-        fail(Failure::SPOOL);
+        fail(Failure::SPOOL, spoolFailed ? spoolError : spoolWriter->error());
         return false;
     }
     return true;

@@ -24,8 +24,9 @@ class InputFile {
     // input is read no further, since the copy could not be read back.
     enum class Failure { NONE, READ, SPOOL };
 
-    // Null when `path` cannot be opened for reading, or is a directory.
-    static std::unique_ptr<InputFile> open(const std::string& path);
+    // Null, with the errno value in `error`, when `path` cannot be opened
+    // for reading or is a directory; STANDARD_STREAM is standard input.
+    static std::unique_ptr<InputFile> open(const std::string& path, int& error);
 
     InputFile(int fd, const struct stat& status);
 
@@ -36,6 +37,8 @@ class InputFile {
     static int rewind(void* context);
 
     Failure failure() const { return failed; }
+    // The errno value of that failure, 0 when the system told none.
+    int error() const { return failedError; }
 
     // The open file's status, as fstat gave it when it was opened.
     const struct stat& status() const { return fileStatus; }
@@ -45,8 +48,9 @@ class InputFile {
     bool copyToSpool(const uint8_t* bytes, size_t count);
     ptrdiff_t read(uint8_t* destination, size_t capacity);
     bool rewind();
-    ptrdiff_t fail(Failure failure) {
+    ptrdiff_t fail(Failure failure, int error) {
         failed = failure;
+        failedError = error;
         return -1;
     }
 
@@ -57,8 +61,10 @@ class InputFile {
     std::unique_ptr<FileSink> spoolWriter;  // the copy, written by the first pass
     std::unique_ptr<FileSource> spoolReader;
     bool spoolFailed = false;
+    int spoolError = 0;  // why the copy failed
     bool secondPass = false;
     Failure failed = Failure::NONE;
+    int failedError = 0;
 };
 
 }  // namespace quorle::cli

@@ -5,25 +5,15 @@
 
 #include <cerrno>
 
+#include "FileIdentity.h"
+#include "FileSource.h"
+
 namespace quorle::cli {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// An output that cannot be opened is refused either way; whether it names
-// the input only picks the message.
-OutputFile::Opening cannotOpen(const std::string& path, const struct stat& input) {
-    struct stat info {};
-    const bool named = ::stat(path.c_str(), &info) == 0 && sameFile(info, input);
-    return named ? OutputFile::Opening::SAME_FILE : OutputFile::Opening::CANNOT_OPEN;
-}
-
 bool isStandardOutput(const struct stat& file) {
-    struct stat out {};
-    return ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(file, out);
+    return identityOf(STDOUT_FILENO) == identityOf(file);
 }
 
 // The permission bits a plain create gives a file.
@@ -35,10 +25,25 @@ mode_t createMode() {
 
 }  // namespace
 
+// An output that cannot be opened (errno tells why) is refused either way;
+// whether it names the input only picks the message.
+OutputFile::Opening OutputFile::cannotOpen(const std::string& path, const struct stat& input) {
+    openError = errno;
+    const bool named = identityOf(path) == identityOf(input);
+    return named ? Opening::SAME_FILE : Opening::CANNOT_OPEN;
+}
+
 // The path is opened without creating or truncating anything, only to learn
 // what it names: opening an existing file also tells whether it may be
-// written, as its replacement will be.
-OutputFile::Opening OutputFile::open(const std::string& path, const struct stat& input) {
+// written, as its replacement will be. Standard output, opened by the
+// caller, is written as it stands, be it a file: its place was chosen there.
+OutputFile::Opening OutputFile::open(const std::string& path, const struct stat& input,
+                                     bool force) {
+    if (path == STANDARD_STREAM) {
+        const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        openError = errno;
+        return fd < 0 ? Opening::CANNOT_OPEN : openDirect(fd, input, force);
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? openReplacement(path, input) : cannotOpen(path, input);
@@ -48,20 +53,22 @@ OutputFile::Opening OutputFile::open(const std::string& path, const struct stat&
         ::close(fd);
         return openReplacement(path, input);
     }
-    return openDirect(fd, info, input);
+    return openDirect(fd, input, force);
 }
 
 // A pipe or a device has no length to cut: it is written as it stands.
-OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& info,
-                                           const struct stat& input) {
-    const Opening refusal = sameFile(info, input) ? Opening::SAME_FILE
-                            : ::isatty(fd)        ? Opening::TERMINAL
-                                                  : Opening::OPENED;
+OutputFile::Opening OutputFile::openDirect(int fd, const struct stat& input, bool force) {
+    const std::optional<FileIdentity> identity = identityOf(fd);
+    openError = errno;
+    const Opening refusal = !identity                       ? Opening::CANNOT_OPEN
+                            : identity == identityOf(input) ? Opening::SAME_FILE
+                            : ::isatty(fd) && !force        ? Opening::TERMINAL
+                                                            : Opening::OPENED;
     if (refusal != Opening::OPENED) {
         ::close(fd);
         return refusal;
     }
-    onStandardOutput = cli::isStandardOutput(info);
+    onStandardOutput = identity == identityOf(STDOUT_FILENO);
     direct = std::make_unique<FileSink>(fd);
     return Opening::OPENED;
 }
@@ -81,7 +88,7 @@ OutputFile::Opening OutputFile::openReplacement(const std::string& path, const s
         if (!regular) {
             return Opening::CANNOT_OPEN;
         }
-        if (sameFile(info, input)) {
+        if (identityOf(info) == identityOf(input)) {
             return Opening::SAME_FILE;
         }
         onStandardOutput = cli::isStandardOutput(info);
@@ -89,7 +96,7 @@ OutputFile::Opening OutputFile::openReplacement(const std::string& path, const s
     } else if (errno != ENOENT) {
         return cannotOpen(path, input);
     }
-    replacement = ReplacementFile::create(target, mode);
+    replacement = ReplacementFile::create(target, mode, openError);
     return replacement ? Opening::OPENED : Opening::CANNOT_OPEN;
 }
 
@@ -99,6 +106,13 @@ FileSink& OutputFile::sink() {
 
 bool OutputFile::close() {
     return replacement ? replacement->commit() : direct->close();
+}
+
+int OutputFile::error() const {
+    if (replacement) {
+        return replacement->error();
+    }
+    return direct ? direct->error() : openError;
 }
 
 void OutputFile::discard() {

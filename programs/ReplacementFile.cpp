@@ -7,14 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "Signals.h"
 
 namespace quorle::cli {
 
 namespace {
-
-constexpr int CLEANUP_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM, SIGXFSZ};
 
 // The temporary file's path for the signal handler, which may call only
 // async-signal-safe functions: it is filled in before the file exists, and
@@ -31,23 +32,17 @@ extern "C" void removePendingAndRaise(int signal) {
     ::raise(signal);
 }
 
-sigset_t cleanupSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : CLEANUP_SIGNALS) {
-        sigaddset(&set, signal);
-    }
-    return set;
-}
-
 // A signal ignored when the program started (nohup, a background job, a
 // shell's `trap ''`) stays ignored.
 void installHandlers() {
     struct sigaction action {};
     action.sa_handler = removePendingAndRaise;
-    action.sa_mask = cleanupSignals();
+    action.sa_mask = endingSignals();
     action.sa_flags = static_cast<int>(SA_RESETHAND);
-    for (const int signal : CLEANUP_SIGNALS) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&endingSignals(), signal) != 1) {
+            continue;
+        }
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
             ::sigaction(signal, &action, nullptr);
@@ -55,14 +50,11 @@ void installHandlers() {
     }
 }
 
-// Holds the cleanup signals back while the file and `pendingSet` change
+// Holds the ending signals back while the file and `pendingSet` change
 // together, so that the handler never sees one without the other.
 class SignalsHeld {
   public:
-    SignalsHeld() {
-        const sigset_t set = cleanupSignals();
-        ::sigprocmask(SIG_BLOCK, &set, &saved);
-    }
+    SignalsHeld() { ::sigprocmask(SIG_BLOCK, &endingSignals(), &saved); }
     ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -93,12 +85,14 @@ std::string ReplacementFile::targetOf(const std::string& path) {
     return target;
 }
 
-std::unique_ptr<ReplacementFile> ReplacementFile::create(const std::string& target, mode_t mode) {
+std::unique_ptr<ReplacementFile> ReplacementFile::create(const std::string& target, mode_t mode,
+                                                         int& error) {
     const std::string directory = directoryOf(target);
     const std::string name = target.substr(directory.size());
     // A dot hides the file from plain listings; the name tells whose it is.
     const std::string pattern = directory + "." + name + ".XXXXXX";
     if (name.empty() || pattern.size() >= sizeof pendingPath) {
+        error = name.empty() ? EISDIR : ENAMETOOLONG;
         return nullptr;
     }
     installHandlers();
@@ -106,11 +100,13 @@ std::unique_ptr<ReplacementFile> ReplacementFile::create(const std::string& targ
     std::memcpy(pendingPath, pattern.c_str(), pattern.size() + 1);
     const int fd = ::mkostemp(pendingPath, O_CLOEXEC);
     if (fd < 0) {
+        error = errno;
         return nullptr;
     }
     pendingSet = 1;
     auto file = std::make_unique<ReplacementFile>(fd, pendingPath, target);
     if (::fchmod(fd, mode) != 0) {
+        error = errno;
         file->discard();
         return nullptr;
     }
@@ -134,6 +130,7 @@ bool ReplacementFile::commit() {
     if (whole && ::rename(temporaryPath.c_str(), finalPath.c_str()) == 0) {
         return true;
     }
+    renameError = whole ? errno : 0;
     ::unlink(temporaryPath.c_str());
     return false;
 }

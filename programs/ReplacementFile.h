@@ -7,9 +7,9 @@
 // link of the old file keeps the old bytes.
 //
 // The temporary file is removed on failure, when the object is destroyed
-// without having been committed, and on SIGHUP, SIGINT, SIGTERM and SIGXFSZ
-// (a file size limit), which then end the process as they would have. A
-// process holds one replacement at a time.
+// without having been committed, and on every signal that would end the
+// process (endingSignals() in Signals.h), which then ends it as it would
+// have. A process holds one replacement at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -28,8 +28,10 @@ class ReplacementFile {
     static std::string targetOf(const std::string& path);
 
     // Creates the temporary file beside `target` (a name that targetOf gave)
-    // with the permission bits `mode`; null when it cannot be created.
-    static std::unique_ptr<ReplacementFile> create(const std::string& target, mode_t mode);
+    // with the permission bits `mode`; null, with the errno value in
+    // `error`, when it cannot be created.
+    static std::unique_ptr<ReplacementFile> create(const std::string& target, mode_t mode,
+                                                   int& error);
 
     ReplacementFile(int fd, std::string temporaryPath, std::string finalPath);
     ~ReplacementFile();
@@ -42,6 +44,10 @@ class ReplacementFile {
     // close or the rename failed, and the temporary file is gone then.
     bool commit();
 
+    // The errno value of a failed write, close or rename; 0 when the system
+    // told none.
+    int error() const { return renameError != 0 ? renameError : file.error(); }
+
     // Closes the file and removes it; the file it was to replace is untouched.
     void discard();
 
@@ -50,6 +56,7 @@ class ReplacementFile {
     std::string temporaryPath;
     std::string finalPath;
     bool finished = false;
+    int renameError = 0;
 };
 
 }  // namespace quorle::cli

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Messages.h"
 #include "NumberFormat.h"
 
 namespace quorle::cli {
@@ -11,7 +12,11 @@ namespace {
 void printLine(std::FILE* stream, const std::string& line) {
     std::fputs(line.c_str(), stream);
     std::fputc('\n', stream);
-    std::fflush(stream);
+    if (stream == stdout) {
+        flushStandardOutput();
+    } else {
+        std::fflush(stream);
+    }
 }
 
 }  // namespace

@@ -15,15 +15,21 @@
 #include "BackgroundWriter.h"
 #include "Clock.h"
 #include "CodedInput.h"
-#include "DecodingThreads.h"
+#include "CommandLine.h"
+#include "FileIdentity.h"
 #include "FileSink.h"
 #include "Messages.h"
-#include "SameFile.h"
+#include "ProcessStart.h"
 #include "Statistics.h"
+#include "ThreadCount.h"
 
 using namespace quorle::cli;
 
 namespace {
+
+// Two paths and nothing else, every argument taken as it stands: "-" and
+// "--help" are files' names, and arguments after the second are ignored.
+const ProgramSyntax SYNTAX{"quorle", "usage: quorle <file in> <file out>", "", {}, 2, true};
 
 struct DecoderFree {
     void operator()(quorle_decoder* decoder) const { quorle_decoder_free(decoder); }
@@ -75,14 +81,14 @@ bool finishOutput(FileSink& sink, const std::string& path) {
 
 // The whole run; main() adds the report of an allocation that failed.
 static int run(int argc, char** argv) {
-    if (argc < 3) {
-        reportUsage();
-        return 1;
+    const CommandLine line = parseCommandLine(SYNTAX, argc, argv);
+    if (line.request != CommandLine::Request::RUN) {
+        return 1;  // the usage line is printed
     }
-    const std::string inputPath = argv[1];
-    const std::string outputPath = argv[2];
+    const std::string& inputPath = line.operands[0];
+    const std::string& outputPath = line.operands[1];
 
-    const std::unique_ptr<CodedInput> input = CodedInput::open(inputPath);
+    const std::unique_ptr<CodedInput> input = CodedInput::open(inputPath, false);
     if (!input) {
         return 1;
     }
@@ -142,5 +148,5 @@ static int run(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    return runOrReportOutOfMemory(run, argc, argv);
+    return startProgram(run, argc, argv);
 }

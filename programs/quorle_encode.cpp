@@ -1,4 +1,4 @@
-// quorle-encode [--wide] <file in> <file out>: codes a file with a static
+// quorle-encode [options] <file in> <file out>: codes a file with a static
 // Huffman code, in the format quorle decodes.
 //
 // A run either ends with status 0 and a whole coded file, or with one error
@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "Clock.h"
+#include "CommandLine.h"
 #include "EncodeMessages.h"
 #include "InputFile.h"
 #include "Messages.h"
 #include "OutputFile.h"
+#include "ProcessStart.h"
 #include "Statistics.h"
 #include "quorle/quorle.h"
 
@@ -21,34 +23,37 @@ using namespace quorle::cli;
 
 namespace {
 
-struct Arguments {
-    bool wide = false;
-    bool help = false;
-    bool version = false;
-    std::vector<std::string> paths;
+const ProgramSyntax SYNTAX{
+    "quorle-encode",
+    "usage: quorle-encode [options] <file in> <file out> | -c <file in>",
+    "Codes <file in> with a static Huffman code into <file out>, which quorle\n"
+    "decodes back into the same bytes. The path - is standard input or output.\n"
+    "The report goes to standard output, or to standard error when the coded\n"
+    "data does.\n",
+    {
+        {'w', "wide", "code 16-bit symbols (pairs of bytes, low byte first)"},
+        {'c', "stdout", "write the coded data to standard output; one path only", 1},
+        {'f', "force", "write the coded data to a terminal too"},
+        {'q', "quiet", "print no report"},
+        {HELP, "help", "print this help and exit"},
+        {VERSION, "version", "print the version and exit"},
+    },
+    2,
+    false,
 };
 
-// Options may stand anywhere until "--", after which every argument is a path.
-// False for an unknown option or a wrong number of paths.
-bool parseArguments(int argc, char** argv, Arguments& arguments) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            arguments.paths.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--wide") {
-            arguments.wide = true;
-        } else if (arg == "--help") {
-            arguments.help = true;
-        } else if (arg == "--version") {
-            arguments.version = true;
-        } else {
-            return false;
-        }
-    }
-    return arguments.help || arguments.version || arguments.paths.size() == 2;
+// The paths of the run: the output is standard output with -c.
+struct Arguments {
+    std::string inputPath;
+    std::string outputPath;
+    bool wide;
+    bool force;
+    bool quiet;
+};
+
+Arguments argumentsOf(const CommandLine& line) {
+    return {line.operands[0], line.has('c') ? STANDARD_STREAM : line.operands[1], line.has('w'),
+            line.has('f'), line.has('q')};
 }
 
 struct EncodeSummary {
@@ -57,21 +62,22 @@ struct EncodeSummary {
 };
 
 // The line of a failed encoding.
-void reportEncodeFailure(quorle_status status, const InputFile& input, const Arguments& arguments) {
-    const std::string& inputPath = arguments.paths[0];
+void reportEncodeFailure(quorle_status status, const InputFile& input, int outputError,
+                         const Arguments& arguments) {
+    const std::string& inputPath = arguments.inputPath;
     switch (status) {
         case QUORLE_READ_ERROR:
             if (input.failure() == InputFile::Failure::SPOOL) {
-                reportSpoolError(inputPath);
+                reportSpoolError(inputPath, input.error());
             } else {
-                reportReadError(inputPath);
+                reportReadError(inputPath, input.error());
             }
             return;
         case QUORLE_INPUT_CHANGED:
             reportInputChanged(inputPath);
             return;
         case QUORLE_WRITE_ERROR:
-            reportWriteError(arguments.paths[1]);
+            reportWriteError(arguments.outputPath, outputError);
             return;
         default:  // QUORLE_OUT_OF_MEMORY, the one status left
             reportOutOfMemory();
@@ -89,13 +95,15 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
         InputFile::readFrom, InputFile::rewind, &input, arguments.wide ? 1 : 0, FileSink::writeTo,
         &output.sink(), &inputBytes, &outputBytes);
     if (status != QUORLE_OK) {
+        const int outputError = output.error();
         output.discard();
-        reportEncodeFailure(status, input, arguments);
+        reportEncodeFailure(status, input, outputError, arguments);
         return false;
     }
     if (!output.close()) {
+        const int outputError = output.error();
         output.discard();
-        reportWriteError(arguments.paths[1]);
+        reportWriteError(arguments.outputPath, outputError);
         return false;
     }
     summary.inputBytes = static_cast<int64_t>(inputBytes);
@@ -103,44 +111,53 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
     return true;
 }
 
+// Where the report goes: nowhere with -q, standard error when the coded
+// data goes to standard output, where it would land among the coded bytes.
+std::FILE* reportStream(const Arguments& arguments, const OutputFile& output) {
+    if (arguments.quiet) {
+        return nullptr;
+    }
+    return output.isStandardOutput() ? stderr : stdout;
+}
+
+// Opens the output for the input; false, after its line, when refused.
+bool openOutput(OutputFile& output, const Arguments& arguments, const InputFile& input) {
+    const std::string& path = arguments.outputPath;
+    switch (output.open(path, input.status(), arguments.force)) {
+        case OutputFile::Opening::CANNOT_OPEN:
+            reportOpenOutputError(path, output.error());
+            return false;
+        case OutputFile::Opening::SAME_FILE:
+            reportSameFile(path);
+            return false;
+        case OutputFile::Opening::TERMINAL:
+            reportTerminalOutput(path);
+            return false;
+        case OutputFile::Opening::OPENED:
+            break;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The whole run; main() adds the report of an allocation that failed.
 static int run(int argc, char** argv) {
-    Arguments arguments;
-    if (!parseArguments(argc, argv, arguments)) {
-        reportEncodeUsage();
-        return 1;
+    addSystemReasons();
+    const CommandLine line = parseCommandLine(SYNTAX, argc, argv);
+    if (const std::optional<int> status = statusWithoutRun(SYNTAX, line)) {
+        return *status;
     }
-    if (arguments.help) {
-        printEncodeHelp();
-        return closeStandardOutput() ? 0 : 1;
-    }
-    if (arguments.version) {
-        printEncodeVersion();
-        return closeStandardOutput() ? 0 : 1;
-    }
-    const std::string& inputPath = arguments.paths[0];
-    const std::string& outputPath = arguments.paths[1];
-
-    std::unique_ptr<InputFile> input = InputFile::open(inputPath);
+    const Arguments arguments = argumentsOf(line);
+    int openError = 0;
+    std::unique_ptr<InputFile> input = InputFile::open(arguments.inputPath, openError);
     if (!input) {
-        reportOpenInputError(inputPath);
+        reportOpenInputError(arguments.inputPath, openError);
         return 1;
     }
     OutputFile output;
-    switch (output.open(outputPath, input->status())) {
-        case OutputFile::Opening::CANNOT_OPEN:
-            reportOpenOutputError(outputPath);
-            return 1;
-        case OutputFile::Opening::SAME_FILE:
-            reportSameFile(outputPath);
-            return 1;
-        case OutputFile::Opening::TERMINAL:
-            reportTerminalOutput(outputPath);
-            return 1;
-        case OutputFile::Opening::OPENED:
-            break;
+    if (!openOutput(output, arguments, *input)) {
+        return 1;
     }
 
     const int32_t start = elapsedMilliseconds();
@@ -148,18 +165,16 @@ static int run(int argc, char** argv) {
     if (!encodeInto(*input, output, arguments, summary)) {
         return 1;
     }
-    // An encoder is rated by the input it codes. The report must not land
-    // among the coded bytes when they go to standard output themselves.
+    // An encoder is rated by the input it codes.
     const int32_t elapsed = elapsedMilliseconds() - start;
-    if (output.isStandardOutput()) {
-        reportStatistics(stderr, elapsed, summary.inputBytes, summary.outputBytes,
+    std::FILE* const report = reportStream(arguments, output);
+    if (report != nullptr) {
+        reportStatistics(report, elapsed, summary.inputBytes, summary.outputBytes,
                          summary.inputBytes);
-        return 0;
     }
-    reportStatistics(stdout, elapsed, summary.inputBytes, summary.outputBytes, summary.inputBytes);
-    return closeStandardOutput() ? 0 : 1;
+    return report == stderr || closeStandardOutput() ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
-    return runOrReportOutOfMemory(run, argc, argv);
+    return startProgram(run, argc, argv);
 }

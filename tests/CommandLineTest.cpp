@@ -173,9 +173,14 @@ TEST(CommandLine, ShippedSampleDecodesToItsText) {
               readFileBytes(std::string(QUORLE_SOURCE_DIR) + "/samples/sample.txt"));
 }
 
+// The report with its time and rate left out: they vary from run to run.
+std::string withoutTimes(const std::string& report) {
+    return std::regex_replace(report, std::regex("[0-9.e+]+ seconds\\.\n.*\n"), "");
+}
+
 // A file long enough to be decoded on threads gives the same bytes, report
-// and errors on any number of them: QUORLE_THREADS chooses it, and a value
-// that is not a count is ignored.
+// and errors on any number of them: the processors it may run on choose it,
+// one alone on one or two.
 TEST(CommandLine, SameRunOnAnyNumberOfThreads) {
     TempDir dir;
     Bytes original(3 << 20);
@@ -192,23 +197,55 @@ TEST(CommandLine, SameRunOnAnyNumberOfThreads) {
     const std::string cutPath = dir.write("cut.coded", cut);
     for (const std::string& input : {coded, cutPath}) {
         const std::string out = dir.path("out");
-        auto runOn = [&](const std::string& threads) {
-            ProgramRun run = runShell("QUORLE_THREADS=" + threads + " " + quoted(QUORLE_BINARY) +
-                                      " " + quoted(input) + " " + quoted(out));
-            run.out = std::regex_replace(run.out, std::regex("[0-9.e+]+ seconds\\.\n.*\n"), "");
+        auto runOn = [&](const std::string& processors) {
+            ProgramRun run =
+                runShell("exec taskset -c " + processors + " " + quoted(QUORLE_BINARY) + " " +
+                         quoted(input) + " " + quoted(out));
+            run.out = withoutTimes(run.out);
             return std::pair{run, readFileBytes(out)};
         };
-        const auto [alone, aloneOutput] = runOn("1");
+        const auto [alone, aloneOutput] = runOn("0");
         EXPECT_EQ(alone.exitStatus, input == coded ? 0 : 1);
         if (input == coded) {
             EXPECT_EQ(aloneOutput, original);
         }
-        for (const std::string threads : {"2", "4", "64", "none", ""}) {
-            const auto [run, output] = runOn(threads);
-            EXPECT_EQ(run.exitStatus, alone.exitStatus) << threads;
-            EXPECT_EQ(run.out, alone.out) << threads;
-            EXPECT_EQ(run.err, alone.err) << threads;
-            EXPECT_EQ(output, aloneOutput) << threads;
+        for (const std::string processors : {"0-2", "0-3", "0-63"}) {
+            const auto [run, output] = runOn(processors);
+            EXPECT_EQ(run.exitStatus, alone.exitStatus) << processors;
+            EXPECT_EQ(run.out, alone.out) << processors;
+            EXPECT_EQ(run.err, alone.err) << processors;
+            EXPECT_EQ(output, aloneOutput) << processors;
+        }
+    }
+}
+
+// quorle reads no environment variable: with some set that programs often
+// read (a locale that writes numbers with a decimal comma, a thread count),
+// a run is the one it is with none at all, its report in the same form.
+TEST(CommandLine, SameRunWhateverTheEnvironment) {
+    TempDir dir;
+    Bytes body(20000, 0x00);  // 'a' on code 0: 160000 'a's
+    body.push_back(0x80);     // the end code
+    const Bytes coded = withBody({0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 'a', 0x01}, body);
+    for (const std::string& input :
+         {dir.write("in.coded", coded),
+          dir.write("cut.coded", Bytes(coded.begin(), coded.end() - 9))}) {
+        const std::string command =
+            quoted(QUORLE_BINARY) + " " + quoted(input) + " " + quoted(dir.path("out"));
+        const ProgramRun bare = runShell("exec env -i " + command);
+        const Bytes bareOutput = readFileBytes(dir.path("out"));
+        EXPECT_EQ(bare.exitStatus, input.ends_with("in.coded") ? 0 : 1);
+        for (const std::string settings :
+             {"QUORLE_THREADS=1", "LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 LC_NUMERIC=de_DE.UTF-8",
+              "POSIXLY_CORRECT=1 TZ=Asia/Kolkata HOME=/nonexistent"}) {
+            const ProgramRun run = runShell("exec env -i " + settings + " " + command);
+            EXPECT_EQ(run.exitStatus, bare.exitStatus) << settings;
+            if (run.exitStatus == 0) {
+                expectStatistics(run, static_cast<int64_t>(coded.size()), 160000);
+            }
+            EXPECT_EQ(withoutTimes(run.out), withoutTimes(bare.out)) << settings;
+            EXPECT_EQ(run.err, bare.err) << settings;
+            EXPECT_EQ(readFileBytes(dir.path("out")), bareOutput) << settings;
         }
     }
 }

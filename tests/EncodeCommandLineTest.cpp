@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::string USAGE = "usage: quorle-encode [--wide] <file in> <file out>\n";
+const std::string USAGE = "usage: quorle-encode [options] <file in> <file out> | -c <file in>\n";
 
 ProgramRun encoder(const std::vector<std::string>& args) {
     std::vector<std::string> argv{QUORLE_ENCODE_BINARY};
@@ -92,6 +93,11 @@ mode_t permissionsOf(const std::string& path) {
     return info.st_mode & 0777;
 }
 
+// Signals whose default action ends the process, sent from outside.
+const std::vector<int> ENDING_SIGNALS{SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1,
+                                      SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU,
+                                      SIGPROF, SIGPOLL, SIGVTALRM, SIGPWR,  SIGRTMIN};
+
 // The encoder on `args`, started with nothing on its standard streams and
 // with the default action for the signals a test sends it.
 pid_t startEncoder(const std::vector<std::string>& args) {
@@ -112,7 +118,7 @@ pid_t startEncoder(const std::vector<std::string>& args) {
     sigset_t signals;
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    for (const int signal : ENDING_SIGNALS) {
         sigaddset(&signals, signal);
     }
     posix_spawnattr_setsigdefault(&attributes, &signals);
@@ -215,19 +221,37 @@ TEST(EncodeCommandLine, HelpAndVersion) {
     EXPECT_EQ(help.out.substr(0, USAGE.size()), USAGE);
 }
 
-TEST(EncodeCommandLine, RefusesToWriteToATerminal) {
+TEST(EncodeCommandLine, RefusesToWriteToATerminalUnlessForced) {
     TempDir dir;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string terminal = ::ptsname(master);
-    const ProgramRun run = encoder({dir.write("in", someText()), terminal});
-    ::close(master);
+    const std::string input = dir.write("in", someText());
+    const ProgramRun run = encoder({input, terminal});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               "error : refusing to write coded data to the terminal '" + terminal + "'.\n");
+    // Standard output on a terminal, the same.
+    const ProgramRun toStandardOutput =
+        runShell("exec " + ENCODE + " -c " + quoted(input) + " >" + quoted(terminal));
+    EXPECT_EQ(toStandardOutput.exitStatus, 1);
+    EXPECT_EQ(toStandardOutput.err, "error : refusing to write coded data to the terminal '-'.\n");
+    // Unless forced: a few bytes, which the terminal holds unread.
+    const std::string small = dir.write("small", {'a', 'b', 'b'});
+    ASSERT_EQ(encoder({small, dir.path("coded")}).exitStatus, 0);
+    const auto codedSize = static_cast<int64_t>(readFileBytes(dir.path("coded")).size());
+    const ProgramRun forced = encoder({"-f", small, terminal});
+    EXPECT_EQ(forced.exitStatus, 0);
+    EXPECT_EQ(forced.err, "");
+    expectStatistics(forced.out, 3, codedSize);
+    const ProgramRun forcedToStandardOutput =
+        runShell("exec " + ENCODE + " -fc " + quoted(small) + " >" + quoted(terminal));
+    ::close(master);
+    EXPECT_EQ(forcedToStandardOutput.exitStatus, 0);
+    expectStatistics(forcedToStandardOutput.err, 3, codedSize);
 }
 
 TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
@@ -238,13 +262,16 @@ TEST(EncodeCommandLine, PipedInputWithNowhereToCopyIt) {
                  QUORLE_ENCODE_BINARY + "' /dev/stdin '" + dir.path("coded") + "'");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
+    EXPECT_EQ(run.err,
+              "error : unable to keep a temporary copy of input '/dev/stdin': No such file or "
+              "directory.\n");
     EXPECT_FALSE(exists(dir.path("coded")));
 }
 
-// A file size limit makes the writes fail part way. Whatever each output path
-// named before the run, it names the same bytes after it; no file is created
-// or removed.
+// A file size limit makes the writes fail part way (the encoder ignores
+// SIGXFSZ, so the write fails with EFBIG). Whatever each output path named
+// before the run, it names the same bytes after it; no file is created or
+// removed.
 TEST(EncodeCommandLine, FailedRunLeavesTheOutputAsItWas) {
     TempDir dir;
     const Bytes old = {'o', 'l', 'd'};
@@ -257,11 +284,12 @@ TEST(EncodeCommandLine, FailedRunLeavesTheOutputAsItWas) {
     const std::set<std::string> names = namesIn(dir.path(""));
 
     for (const char* output : {"new", "file", "link", "hard"}) {
-        const ProgramRun run = runShell("trap '' XFSZ; ulimit -f 8; exec " + ENCODE + " " +
-                                        quoted(input) + " " + quoted(dir.path(output)));
+        const ProgramRun run = runShell("ulimit -f 8; exec " + ENCODE + " " + quoted(input) + " " +
+                                        quoted(dir.path(output)));
         EXPECT_EQ(run.exitStatus, 1) << output;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path(output) + "'.\n");
+        EXPECT_EQ(run.err, "error : unable to write output file '" + dir.path(output) +
+                               "': File too large.\n");
     }
     EXPECT_EQ(namesIn(dir.path("")), names);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link")));
@@ -306,10 +334,13 @@ TEST(EncodeCommandLine, ReplacesTheFileTheOutputNames) {
 
 // Stopped by a signal while it waits for more of a piped input, the encoder
 // leaves the output as it was and no temporary file, and the signal shows in
-// its exit status.
+// its exit status: any signal whose default action ends the process, but
+// those of a fault of the program itself.
 TEST(EncodeCommandLine, SignalLeavesTheOutputAsItWas) {
     const Bytes old = {'o', 'l', 'd'};
-    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    const rlimit noCore{0, 0};  // QUIT, ABRT and XCPU would dump core
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (const int signal : ENDING_SIGNALS) {
         TempDir dir;
         const std::string fifo = dir.path("fifo");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -339,13 +370,13 @@ TEST(EncodeCommandLine, SignalLeavesTheOutputAsItWas) {
 // stopped by the closed pipe long before its 64 MiB are through.
 TEST(EncodeCommandLine, PipedInputStopsAtAFailedCopy) {
     TempDir dir;
-    const ProgramRun run =
-        runShell("{ head -c 67108864 /dev/zero 2>/dev/null; echo $? >" +
-                 quoted(dir.path("feed-status")) + "; } | (trap '' XFSZ; " + "ulimit -f 8; exec " +
-                 ENCODE + " /dev/stdin " + quoted(dir.path("coded")) + ")");
+    const ProgramRun run = runShell("{ head -c 67108864 /dev/zero 2>/dev/null; echo $? >" +
+                                    quoted(dir.path("feed-status")) + "; } | (ulimit -f 8; exec " +
+                                    ENCODE + " /dev/stdin " + quoted(dir.path("coded")) + ")");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error : unable to keep a temporary copy of input '/dev/stdin'.\n");
+    EXPECT_EQ(run.err,
+              "error : unable to keep a temporary copy of input '/dev/stdin': File too large.\n");
     const Bytes feedStatus = readFileBytes(dir.path("feed-status"));
     EXPECT_NE(std::string(feedStatus.begin(), feedStatus.end()), "0\n");
     EXPECT_FALSE(exists(dir.path("coded")));

@@ -1,5 +1,6 @@
 // Runs the built quorle where the system works against it: a file system that
-// fills up under its output, and a call stack far smaller than a legal tree is deep.
+// fills up under its output, a file size limit, and a call stack far smaller
+// than a legal tree is deep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,22 @@ Bytes manyAs(size_t zeroBytes) {
     return coded;
 }
 
+// A run of manyAs(75000) whose output failed once `kept` was written, at
+// most `room` bytes: the report with -1 bytes out, the write error's line.
+void expectFailedWrite(const ProgramRun& run, const std::string& output, const Bytes& kept,
+                       size_t room) {
+    EXPECT_EQ(run.exitStatus, 1) << "signal " << run.signal;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("75010 characters input\\.\n"
+                                                     "-1 characters output\\.\n.*"
+                                                     " seconds\\.\n.* characters per second\\.\n")))
+        << run.out;
+    EXPECT_EQ(run.err, "error : unable to write output file '" + output + "'.\n");
+    // What did fit is the start of the output.
+    EXPECT_GT(kept.size(), 0u);
+    EXPECT_LE(kept.size(), room);
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](uint8_t byte) { return byte == 'a'; }));
+}
+
 // Runs `command` in a shell whose stack is limited to 1 MiB.
 ProgramRun onSmallStack(const std::string& command) {
     return runShell("ulimit -s 1024 && exec " + command);
@@ -53,17 +70,18 @@ TEST(Fault, OutputOnAFullFileSystem) {
                  quoted("mount -t tmpfs -o size=8k quorle-full " + mountPoint + " && " +
                         QUORLE_BINARY + " " + input + " " + output + "; status=$?; cp " + output +
                         " " + dir.path("kept") + "; exit $status"));
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("75010 characters input\\.\n"
-                                                     "-1 characters output\\.\n.*"
-                                                     " seconds\\.\n.* characters per second\\.\n")))
-        << run.out;
-    EXPECT_EQ(run.err, "error : unable to write output file '" + output + "'.\n");
-    // What did fit is the start of the output.
-    const Bytes kept = readFileBytes(dir.path("kept"));
-    EXPECT_GT(kept.size(), 0u);
-    EXPECT_LE(kept.size(), 8192u);
-    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](uint8_t byte) { return byte == 'a'; }));
+    expectFailedWrite(run, output, readFileBytes(dir.path("kept")), 8192);
+}
+
+// Past the file size limit a write fails with EFBIG, as on a full disk: quorle
+// ignores SIGXFSZ, which would end it with no word.
+TEST(Fault, OutputPastTheFileSizeLimit) {
+    TempDir dir;
+    const std::string input = dir.write("in.coded", manyAs(75000));
+    const std::string output = dir.path("out");
+    const ProgramRun run = runShell("ulimit -f 8; exec " + quoted(QUORLE_BINARY) + " " +
+                                    quoted(input) + " " + quoted(output));
+    expectFailedWrite(run, output, readFileBytes(output), 4096);
 }
 
 TEST(Fault, TreeOf65535LevelsOnA1MiBStack) {

@@ -119,7 +119,8 @@ TEST(ListProgram, ReadsNoFurtherThanTheHeader) {
 TEST(ListProgram, HelpGoesToStandardOutput) {
     const ProgramRun help = quorleList({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.out, "usage: quorle-list <coded file>\n");
+    const std::string usage = "usage: quorle-list [options] <coded file>\n";
+    EXPECT_EQ(help.out.substr(0, usage.size()), usage);
     EXPECT_EQ(help.err, "");
 }
 
