@@ -388,9 +388,6 @@ class ProgramsWithClosedDescriptors : public testing::TestWithParam<ClosedRun> {
 
 TEST_P(ProgramsWithClosedDescriptors, RunAsWithThemOnDevNull) {
     const ClosedRun& c = GetParam();
-    if (isClosed(c, 2) && binaryOf(c.program).ends_with("-memcheck")) {
-        GTEST_SKIP() << "Valgrind does not start without its standard error";
-    }
     TempDir dir;
     const Bytes input = inputOf(c.program);
     dir.write("in", input);
@@ -429,6 +426,8 @@ std::vector<ClosedRun> closedRuns() {
     return runs;
 }
 
+// Valgrind does not start without its standard error: the memcheck run
+// leaves out the cases whose names end in "_2_closed".
 std::string closedRunName(const testing::TestParamInfo<ClosedRun>& info) {
     std::string name = nameOf(info.param.program) + (info.param.succeeds ? "_ok" : "_failing");
     for (const int fd : info.param.closed) {
