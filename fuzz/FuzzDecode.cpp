@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "capi/DecoderTestHooks.h"
 #include "decode/BitInputFile.h"
 #include "decode/CodedHeader.h"
 #include "decode/DecodeStream.h"
@@ -110,8 +111,8 @@ Outcome runOnThreads(std::span<const uint8_t> bytes, bool stream) {
     layout.markCount = 8;
     layout.slotCount = 1 + bytes.size() % 4;
     layout.windowBytes = 64 + bytes.size() % 300;
-    setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
+    setTestChunkLayout(decoder, &layout);
     quorle_decoder_set_threads(decoder, 2 + static_cast<unsigned>(bytes.size() % 3));
     Stream io{bytes, 0, {}};
     quorle_result result{};
@@ -124,7 +125,6 @@ Outcome runOnThreads(std::span<const uint8_t> bytes, bool stream) {
         io.output.resize(result.written);
     }
     quorle_decoder_free(decoder);
-    setTestChunkLayout(nullptr);
     Outcome outcome{std::move(io.output), std::nullopt};
     if (result.error != QUORLE_ERROR_NONE) {
         outcome.error = result.error;

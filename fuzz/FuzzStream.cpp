@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "capi/DecoderTestHooks.h"
 #include "decode/BitInputFile.h"
 #include "decode/DecodeStream.h"
 #include "decode/OutputBuffer.h"
@@ -144,12 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.markCount = 8;
     layout.slotCount = 1 + data[1] % 4;
     layout.windowBytes = 32 + data[1] % 100;
-    setTestChunkLayout(&layout);
+    setTestChunkLayout(decoder, &layout);
     quorle_decoder_reset(decoder);
     quorle_decoder_set_threads(decoder, 2 + data[0] % 3);
     expectSame(streaming(decoder, coded, codedSize, data[0], data[1]), reference,
                "streaming on threads");
-    setTestChunkLayout(nullptr);
+    setTestChunkLayout(decoder, nullptr);
 #endif
     quorle_decoder_free(decoder);
     return 0;

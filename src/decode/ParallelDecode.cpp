@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "decode/BitLoad.h"
 #include "decode/ChunkDecoder.h"
 #include "decode/ChunkSlot.h"
 #include "decode/DecodeLanes.h"
@@ -227,33 +228,24 @@ class ChunkRun {
 
 }  // namespace
 
-#ifdef QUORLE_TEST_HOOKS
-namespace {
-const ChunkLayout* testLayout = nullptr;
-}  // namespace
-
-void setTestChunkLayout(const ChunkLayout* layout) {
-    testLayout = layout;
-}
-const ChunkLayout* testChunkLayout() {
-    return testLayout;
-}
-#endif
-
-uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
-                        uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output, ChunkSlots& slots, IdleWork* idle) {
+ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
+                          uint64_t startBit, unsigned threads, const ChunkLayout& layout,
+                          OutputBuffer& output, ChunkSlots& slots, IdleWork* idle) {
     threads = std::max(threads, 1u);
     const size_t slotCount = layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2;
     std::unique_ptr<ChunkRun> run;
+    uint64_t at = startBit;  // all of it sequential, unless the run can be had
     try {
         slots.resize(slotCount);
         run = std::make_unique<ChunkRun>(table, data, end, startBit, layout, slots);
     } catch (const std::bad_alloc&) {
-        return startBit;  // all of it sequential
+        run.reset();
     }
-    run->startWorkers(threads - 1);
-    return run->run(output, idle);
+    if (run) {
+        run->startWorkers(threads - 1);
+        at = run->run(output, idle);
+    }
+    return {at, at / 8 + LOAD_BYTES > end};
 }
 
 }  // namespace quorle::detail

@@ -48,22 +48,22 @@ class IdleWork {
     ~IdleWork() = default;
 };
 
+// Where the chunks left the true path: at a code they do not take (an
+// end-of-data code, a missing node), or near the end of the input, where more
+// input would let them go on.
+struct ChunksStop {
+    uint64_t bit = 0;      // a true code boundary, where the sequential decoder takes over
+    bool nearEnd = false;  // fewer than a load's bytes of input lie past `bit`
+};
+
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the
-// true output to `output`. Returns the bit, a true code boundary, where the
-// sequential decoder takes over. Threads or slot memory that cannot be had
-// leave fewer workers, down to none: the calling thread then does it all.
+// true output to `output`. Threads or slot memory that cannot be had leave
+// fewer workers, down to none: the calling thread then does it all.
 // Exceptions from `output` (a full or failed sink) stop the workers and pass,
 // as do those of `idle`.
-uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
-                        uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output, ChunkSlots& slots, IdleWork* idle = nullptr);
-
-#ifdef QUORLE_TEST_HOOKS
-// Tests: the layout whole-buffer decoding on several threads uses for a body
-// of any size, small chunks included; null for the usual one.
-void setTestChunkLayout(const ChunkLayout* layout);
-const ChunkLayout* testChunkLayout();
-#endif
+ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
+                          uint64_t startBit, unsigned threads, const ChunkLayout& layout,
+                          OutputBuffer& output, ChunkSlots& slots, IdleWork* idle = nullptr);
 
 }  // namespace quorle::detail
