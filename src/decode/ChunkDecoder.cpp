@@ -12,11 +12,6 @@ namespace quorle::detail {
 
 namespace {
 
-// End-of-data codes a speculative chain passes before it stops.
-constexpr size_t MAX_ENDS = 256;
-// Rounds between two checkpoints.
-constexpr uint32_t CHECKPOINT_ROUNDS = 16;
-
 enum class Step { TAKEN, STOP };
 
 template <class Shape>

@@ -38,10 +38,10 @@ struct Chain {
 // What a speculative chain records, offsets counted from `outBegin`.
 struct ChainRecord {
     const uint8_t* outBegin = nullptr;
-    size_t markCapacity = 256;          // the first entries to mark
-    std::vector<LaneMark> marks;        // the first entries, in order
-    std::vector<LaneMark> checkpoints;  // entries further on, in order
-    std::vector<LaneMark> ends;         // end-of-data codes passed, in order
+    size_t markCapacity = DEFAULT_MARK_COUNT;  // the first entries to mark
+    std::vector<LaneMark> marks;               // the first entries, in order
+    std::vector<LaneMark> checkpoints;         // entries further on, in order
+    std::vector<LaneMark> ends;                // end-of-data codes passed, in order
     void clear() {
         marks.clear();
         checkpoints.clear();

@@ -15,10 +15,6 @@ namespace quorle::detail {
 
 namespace {
 
-// The least input decoded in lanes: every lane starts at least LOAD_BYTES
-// before the end, with a part worth a lane.
-constexpr uint64_t MIN_LANES_BITS = LANE_COUNT * 2 * LOAD_BYTES * 8;
-
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
     Lane& lane = slot.lanes[0];
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
@@ -36,34 +32,30 @@ void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, Ch
     slot.pieceCount = 1;
 }
 
-// The chunk's path after the lanes ran: where it stands, and the piece it
-// writes on, at the end of that piece's lane buffer.
+// The chunk's path after the lanes ran, itself speculative: where it stands,
+// and the piece it writes on, at the end of that piece's lane buffer.
 class LaneJoin {
   public:
+    static constexpr bool SPECULATIVE = true;
+
     LaneJoin(const ChunkBody& body, ChunkSlot& slot) : body(body), slot(slot) {}
 
     void run() {
         LaneSet& lanes = slot.lanes;
         setPiece(0, 0, lanes[0].produced);
         at = lanes[0].stop;
-        for (size_t k = 1; k < LANE_COUNT; ++k) {
-            Lane& lane = lanes[k];
-            const LaneMeeting meeting =
-                meetLane(lane, at, [&](uint64_t bit) { return advanceTo(bit); });
-            if (meeting.stopped) {
+        for (joining = 1; joining < LANE_COUNT; ++joining) {
+            Lane& lane = lanes[joining];
+            const StretchPiece piece = outputOf(lane);
+            const Join join = joinStretch(*this, stretchOf(lane, piece));
+            if (join == Join::STOPPED || join == Join::ENDED) {
                 break;
             }
-            if (meeting.point == nullptr) {
+            if (join == Join::UNMET) {
                 // Its output is none of the path's: its buffer holds the path on.
                 lane.ends.clear();
-                setPiece(k, 0, 0);
-                continue;
+                setPiece(joining, 0, 0);
             }
-            // From the shared boundary on, the lane took the path's entries.
-            const LaneMark sync = *meeting.point;
-            std::erase_if(lane.ends, [&](const LaneMark& e) { return e.bit < sync.bit; });
-            setPiece(k, sync.out, lane.produced);
-            at = lane.stop;
         }
         for (size_t k = 0; k < slot.pieceCount; ++k) {
             slot.pieces[k].ends = lanes[k].ends;
@@ -71,18 +63,22 @@ class LaneJoin {
         slot.stop = at;
     }
 
-  private:
-    void setPiece(size_t k, size_t from, size_t to) {
-        slot.pieces[k] = {slot.lanes[k].output.get(), from, to, {}};
-        slot.pieceCount = k + 1;
+    uint64_t position() const { return at; }
+    void standAt(uint64_t bit) { at = bit; }
+    // The lane being joined, from `from` on, with its end-of-data codes from
+    // the shared boundary on.
+    void take(const StretchPiece& piece, size_t from, size_t endsBefore) {
+        std::vector<LaneMark>& ends = slot.lanes[joining].ends;
+        ends.erase(ends.begin(), ends.begin() + static_cast<ptrdiff_t>(endsBefore));
+        setPiece(joining, from, piece.to);
     }
 
     // Decodes the path on, into its piece, up to the first entry that starts
-    // at `bit` or past it; false if it stopped before.
-    bool advanceTo(uint64_t bit) {
+    // at `bit` or past it.
+    Advance advanceTo(uint64_t bit) {
         const size_t k = slot.pieceCount - 1;
         Lane& lane = slot.lanes[k];
-        ChunkPiece& piece = slot.pieces[k];
+        StretchPiece& piece = slot.pieces[k];
         ChainRecord& record = slot.record;
         record.clear();
         record.markCapacity = 0;
@@ -92,12 +88,19 @@ class LaneJoin {
         lane.ends.insert(lane.ends.end(), record.ends.begin(), record.ends.end());
         piece.to = static_cast<size_t>(chain.out - lane.output.get());
         at = chain.bit;
-        return stop == ChainStop::TARGET;
+        return stop == ChainStop::TARGET ? Advance::REACHED : Advance::STOPPED;
+    }
+
+  private:
+    void setPiece(size_t k, size_t from, size_t to) {
+        slot.pieces[k] = {slot.lanes[k].output.get(), from, to, {}};
+        slot.pieceCount = k + 1;
     }
 
     const ChunkBody& body;
     ChunkSlot& slot;
-    uint64_t at = 0;  // where the path's next entry begins
+    uint64_t at = 0;     // where the path's next entry begins
+    size_t joining = 0;  // the lane the path is joining
 };
 
 template <class Shape>
@@ -106,28 +109,26 @@ void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint6
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
     const uint64_t lastPart = last - start - (LANE_COUNT - 1) * part;
     const size_t capacity = laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
-    for (size_t k = 0; k < LANE_COUNT; ++k) {
-        Lane& lane = slot.lanes[k];
+    for (Lane& lane : slot.lanes) {
         reserveLaneOutput(lane, capacity);
         reserveLaneMarks(lane, body.markCount);
-        lane.start = start + k * part;
-        lane.target = k + 1 < LANE_COUNT ? start + (k + 1) * part : target;
-        lane.speculative = true;
     }
+    placeLanes(slot.lanes, start, part, target, false);
     runLanes<Shape>(body.table, body.data, body.end, slot.lanes);
     slot.marks = {slot.lanes[0].marks.get(), slot.lanes[0].markCount};
     slot.checkpoints = slot.lanes[0].checkpoints;
     LaneJoin(body, slot).run();
 }
 
-// Parts for the lanes, or 0 when the chunk is too small for them.
-uint64_t lanePart(const ChunkBody& body, uint64_t start, uint64_t target) {
+// Parts for the lanes, or 0 when the chunk is too small for them: a part
+// shorter than the divisor would start no lane on a code boundary.
+uint64_t chunkLanePart(const ChunkBody& body, uint64_t start, uint64_t target) {
     const uint64_t last = std::min<uint64_t>(target, body.end * 8);
-    if (start >= last || last - start < MIN_LANES_BITS) {
+    if (start >= last || last - start < MIN_LANE_INPUT_BYTES * 8) {
         return 0;
     }
-    const uint64_t part = (last - start) / LANE_COUNT;
-    return part < body.divisor ? 0 : part - part % body.divisor;
+    const uint64_t part = lanePart(last - start, body.divisor);
+    return part < body.divisor ? 0 : part;
 }
 
 // Nothing found yet: no marks, no pieces, stopped at the start.
@@ -145,7 +146,7 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
     clearFindings(slot, start);
     slot.record.clear();
     try {
-        const uint64_t part = lanePart(body, start, target);
+        const uint64_t part = chunkLanePart(body, start, target);
         if (part == 0) {
             decodeInOneChain(body, start, target, slot);
             return;

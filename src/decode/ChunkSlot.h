@@ -23,16 +23,9 @@
 #include "decode/ChunkDecoder.h"
 #include "decode/DecodeLanes.h"
 #include "decode/DecodeTable.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
-
-// A stretch of the chunk's path: bytes [from, to) of one buffer.
-struct ChunkPiece {
-    const uint8_t* bytes = nullptr;
-    size_t from = 0;
-    size_t to = 0;
-    std::span<const LaneMark> ends;  // end-of-data codes the path passed here, offsets in `bytes`
-};
 
 // A chunk's place. Slots are kept by the caller from one run to the next, so
 // that a decoder going through window after window, or file after file,
@@ -43,10 +36,10 @@ struct ChunkSlot {
 
     // What the decoding found, all in this slot's memory.
     uint64_t start = 0;
-    uint64_t stop = 0;                      // where the path stopped
-    std::span<const LaneMark> marks;        // the path's first entries, in order
-    std::span<const LaneMark> checkpoints;  // entries after the marks, in order
-    std::array<ChunkPiece, LANE_COUNT> pieces;
+    uint64_t stop = 0;                            // where the path stopped
+    std::span<const LaneMark> marks;              // the path's first entries, in order
+    std::span<const LaneMark> checkpoints;        // entries after the marks, in order
+    std::array<StretchPiece, LANE_COUNT> pieces;  // the path's output, in order
     size_t pieceCount = 0;
 
     // The run's own: which chunk the slot holds, and whether it is done.

@@ -17,12 +17,6 @@ namespace quorle::detail {
 
 namespace {
 
-// End-of-data codes a speculative lane passes before it stops: past the real
-// one it decodes whatever follows the body, which may hold many.
-constexpr size_t MAX_ENDS = 256;
-// Rounds between two checkpoints.
-constexpr uint32_t CHECKPOINT_ROUNDS = 16;
-
 struct LaneState {
     Lane* lane = nullptr;
     uint64_t bits = 0;           // unread bits, the next one topmost

@@ -19,6 +19,7 @@
 #include "decode/ChunkSlot.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
 
@@ -26,7 +27,7 @@ struct ChunkLayout {
     uint64_t chunkBits = uint64_t{1} << 23;  // input per chunk: 1 MiB
     size_t slotCount = 0;                    // chunks decoded or waiting at once; 0: twice
                                              // the threads, plus two
-    size_t markCount = 256;                  // first entries each lane of a chunk marks
+    size_t markCount = DEFAULT_MARK_COUNT;   // first entries each lane of a chunk marks
     // Every code length a multiple of this: speculative chunks start at a bit
     // congruent to the body's first one modulo it, so on a code boundary when
     // the code is flat. 0: the table's own (DecodeTable::lengthDivisor).

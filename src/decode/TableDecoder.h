@@ -8,14 +8,15 @@
 #include "decode/BitInputFile.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
 
 // How a body is split for decoding in lanes (see DecodeLanes.h).
 struct LaneLayout {
-    size_t windowBytes = 256 * 1024;    // input decoded by one run of the lanes, at most
-    size_t minWindowBytes = 16 * 1024;  // less unread input than this goes through one lane
-    size_t markCount = 256;             // entries each speculative lane marks
+    size_t windowBytes = 256 * 1024;        // input decoded by one run of the lanes, at most
+    size_t minWindowBytes = 16 * 1024;      // less unread input than this goes through one lane
+    size_t markCount = DEFAULT_MARK_COUNT;  // entries each speculative lane marks
 };
 
 // Decodes the body's codes with ready-made tables, up to and including the
