@@ -10,9 +10,9 @@
 #include <span>
 
 #include "capi/CallGuard.h"
-#include "capi/HeaderSize.h"
 #include "decode/BitInputFile.h"
 #include "decode/CodedHeader.h"
+#include "format/HeaderGeometry.h"
 #include "io/ByteSource.h"
 #include "list/ListingSlices.h"
 #include "quorle/quorle.h"

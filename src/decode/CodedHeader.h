@@ -1,13 +1,6 @@
 // The header of a coded file: flags, an optional trailing byte, and the
-// leaves of the code tree with their code lengths, packed MSB first with no
-// alignment. The coded body starts at the very next bit.
-//
-//   flags             8 bits
-//   trailingByte      8 bits, only with TRAILING_BYTE
-//   symbolCountLess1  16 bits with LONG_COUNT, else 8: N - 1
-//   endIndex          32 bits: the end-of-data leaf's place among the leaves
-//   endLength         16 bits with LONG_LENGTHS, else 8
-//   N entries         symbol (16 bits with WIDE_SYMBOLS, else 8), then length
+// leaves of the code tree with their code lengths, in the fields of
+// format/HeaderGeometry.h. The coded body starts at the very next bit.
 #pragma once
 
 #include <cstdint>

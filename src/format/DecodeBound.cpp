@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "format/Format.h"
 #include "format/HeaderGeometry.h"
 
 namespace quorle::detail {
@@ -13,29 +12,24 @@ size_t decodeBound(const uint8_t* bytes, size_t size) {
     if (headerEnd > size) {
         return 0;
     }
-    const uint8_t flags = bytes[0];
-    const size_t lengthBytes = (flags & LONG_LENGTHS) ? 2 : 1;
-    const size_t symbolBytes = (flags & WIDE_SYMBOLS) ? 2 : 1;
-    auto lengthAt = [&](size_t at) {
-        return lengthBytes == 2 ? (uint32_t{bytes[at]} << 8) | bytes[at + 1] : uint32_t{bytes[at]};
-    };
-    // The end length is the field before the entries; the entries end the header.
-    const size_t entryBytes = symbolBytes + lengthBytes;
-    const size_t countAt = (flags & TRAILING_BYTE) ? 2 : 1;
-    const size_t entriesAt = countAt + ((flags & LONG_COUNT) ? 2 : 1) + 4 + lengthBytes;
-    if (entriesAt >= headerEnd) {
+    const HeaderGeometry geometry = HeaderGeometry::of(bytes[0]);
+    if (geometry.entriesAt() / 8 >= headerEnd) {
         return 0;  // rejected before the entries: nothing is decoded
     }
-    uint32_t shortest = lengthAt(entriesAt - lengthBytes);
-    for (size_t at = entriesAt; at + entryBytes <= headerEnd; at += entryBytes) {
-        shortest = std::min(shortest, lengthAt(at + symbolBytes));
+    // The end length, then each entry's.
+    uint32_t shortest = headerField(bytes, geometry.endLengthAt(), geometry.lengthBits);
+    for (uint64_t at = geometry.entriesAt(); at + geometry.entryBits() <= headerEnd * 8;
+         at += geometry.entryBits()) {
+        shortest =
+            std::min(shortest, headerField(bytes, at + geometry.symbolBits, geometry.lengthBits));
     }
     shortest = std::max(shortest, 1u);
     const uint64_t bodyBytes = size - headerEnd;
     // floor(bodyBytes * 8 / shortest), in parts that cannot overflow.
     const uint64_t symbols = bodyBytes / shortest * 8 + bodyBytes % shortest * 8 / shortest;
+    const uint64_t symbolBytes = geometry.symbolBits / 8;
     uint64_t bound = 0;
-    if (__builtin_mul_overflow(symbols, uint64_t{symbolBytes}, &bound) ||
+    if (__builtin_mul_overflow(symbols, symbolBytes, &bound) ||
         __builtin_add_overflow(bound, uint64_t{1}, &bound) || bound > SIZE_MAX) {
         return SIZE_MAX;
     }

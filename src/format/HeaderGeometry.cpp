@@ -1,50 +1,41 @@
 #include "format/HeaderGeometry.h"
 
-#include "format/Format.h"
-
 namespace quorle::detail {
 
+// The reader rejects the count when the entries and the end leaf exceed the
+// list, the end index when it lies outside it, and an end length of 0.
 size_t headerBytesToStage(const uint8_t* staged, size_t size) {
     if (size == 0) {
-        return 1;
+        return HeaderGeometry::FLAGS_BITS / 8;
     }
-    const uint8_t flags = staged[0];
-    const size_t lengthBytes = (flags & LONG_LENGTHS) ? 2 : 1;
-    const size_t symbolBytes = (flags & WIDE_SYMBOLS) ? 2 : 1;
-    const int64_t capacity = (flags & WIDE_SYMBOLS) ? WIDE_LEAF_CAPACITY : NARROW_LEAF_CAPACITY;
-    auto field = [&](size_t at, size_t width) {
-        uint32_t value = 0;
-        for (size_t i = 0; i < width; ++i) {
-            value = (value << 8) | staged[at + i];
-        }
-        return value;
-    };
-    const size_t countAt = (flags & TRAILING_BYTE) ? 2 : 1;
-    const size_t countBytes = (flags & LONG_COUNT) ? 2 : 1;
-    const size_t countEnd = countAt + countBytes;
+    const HeaderGeometry geometry = HeaderGeometry::of(staged[0]);
+    const auto bytesTo = [](uint64_t bit) { return static_cast<size_t>(bit / 8); };
+    const size_t countEnd = bytesTo(geometry.endIndexAt());
     if (size < countEnd) {
         return countEnd;
     }
-    const int64_t symbolCount = int64_t{field(countAt, countBytes)} + 1;
-    if (symbolCount + 1 > capacity) {
+    const int64_t symbolCount =
+        int64_t{headerField(staged, geometry.countAt(), geometry.countBits)} + 1;
+    if (symbolCount + 1 > geometry.leafCapacity) {
         return countEnd;
     }
-    const size_t endIndexEnd = countEnd + 4;
+    const size_t endIndexEnd = bytesTo(geometry.endLengthAt());
     if (size < endIndexEnd) {
         return endIndexEnd;
     }
-    const auto endIndex = static_cast<int32_t>(field(countEnd, 4));
-    if (endIndex < 0 || endIndex >= capacity) {
+    const auto endIndex = static_cast<int32_t>(
+        headerField(staged, geometry.endIndexAt(), HeaderGeometry::END_INDEX_BITS));
+    if (endIndex < 0 || endIndex >= geometry.leafCapacity) {
         return endIndexEnd;
     }
-    const size_t endLengthEnd = endIndexEnd + lengthBytes;
+    const size_t endLengthEnd = bytesTo(geometry.entriesAt());
     if (size < endLengthEnd) {
         return endLengthEnd;
     }
-    if (field(endIndexEnd, lengthBytes) == 0) {
+    if (headerField(staged, geometry.endLengthAt(), geometry.lengthBits) == 0) {
         return endLengthEnd;
     }
-    return endLengthEnd + static_cast<size_t>(symbolCount) * (symbolBytes + lengthBytes);
+    return bytesTo(geometry.bits(static_cast<uint64_t>(symbolCount)));
 }
 
 }  // namespace quorle::detail
