@@ -5,8 +5,8 @@
 #include <new>
 #include <span>
 
-#include "decode/BitLoad.h"
 #include "decode/DecodeStream.h"
+#include "decode/LookupKernel.h"
 #include "decode/WindowFill.h"
 #include "format/HeaderGeometry.h"
 #include "tree/BuildTree.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "decode/BitLoad.h"
 #include "decode/FastLoop.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 
@@ -18,8 +18,6 @@ template <class Shape>
 class ChainKernel {
   public:
     static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
-    static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
-    static constexpr uint64_t ROUND_BITS = LOOKUPS * ROOT_BITS + DecodeTable::MAX_SUB_BITS;
 
     ChainKernel(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                 uint64_t target, ChainRecord* record)
@@ -66,17 +64,18 @@ class ChainKernel {
         if (static_cast<size_t>(chain.outLimit - chain.out) < Shape::STORE_BYTES) {
             return stop(ChainStop::ROOM);
         }
-        const uint64_t window = loadBigEndian(data + chain.bit / 8) << (chain.bit % 8);
-        DecodeEntry entry = entries[window >> (64 - ROOT_BITS)];
+        // A load holds a code through both levels, from any bit of its first byte.
+        static_assert(7 + Shape::LONG_CODE_BITS <= 64);
+        const uint64_t window = bitsAt(data, chain.bit);
+        DecodeEntry entry = firstLevel(entries, window, ROOT_BITS);
         uint32_t used = 0;
         if (entry.kind() == EntryKind::SUBTABLE) {
             used = ROOT_BITS;
-            entry = entries[entry.value() + ((window << ROOT_BITS) >> (64 - entry.subBits()))];
+            entry = secondLevel(entries, entry, window, ROOT_BITS);
         }
         switch (entry.kind()) {
             case EntryKind::SYMBOLS:
-                Shape::store(chain.out, entry);
-                chain.out += entry.count();
+                putEntry<Shape>(chain.out, entry);
                 chain.bit += used + entry.length;
                 return Step::TAKEN;
             case EntryKind::END:
@@ -106,10 +105,7 @@ class ChainKernel {
         const NodeWalk walked = walkNodes(nodes, data, end, node, at);
         switch (walked.link.kind()) {
             case LinkKind::LEAF:
-                *chain.out++ = static_cast<uint8_t>(walked.link.value());
-                if (wide) {
-                    *chain.out++ = static_cast<uint8_t>(walked.link.value() >> 8);
-                }
+                putLeaf(chain.out, walked.link.value(), wide);
                 chain.bit = walked.after;
                 return Step::TAKEN;
             case LinkKind::END:
@@ -132,7 +128,7 @@ class ChainKernel {
         uint32_t rounds = 0;
         runFastLoop<Shape>(entries, data, end, chain.bit, chain.out, chain.outLimit,
                            [&](uint64_t bit, const uint8_t* next) {
-                               if (bit + ROUND_BITS > target) {
+                               if (bit + roundBits<Shape>() > target) {
                                    return false;
                                }
                                if (record != nullptr && ++rounds % CHECKPOINT_ROUNDS == 0) {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <new>
 
-#include "decode/BitLoad.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 

@@ -17,6 +17,7 @@
 // often reads one), so it notes the code and decodes on past it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,8 @@
 #include <span>
 #include <vector>
 
-#include "decode/BitLoad.h"
 #include "decode/DecodeTable.h"
+#include "decode/LookupKernel.h"
 #include "decode/StretchJoin.h"
 
 namespace quorle::detail {
@@ -103,8 +104,19 @@ double maxBytesPerBit(const DecodeTable& table);
 // Output room a lane needs beyond its part.
 size_t laneSlackBytes();
 
-// A lane may run a little past its part: a round and a long code.
-inline constexpr uint64_t LANE_OVERRUN_BITS = 128;
+// How far a lane may run past its part, at most: its last round starts in
+// the byte its part ends in, and takes up to a refill's worth of lookups,
+// each of them a long code when all lanes run together; the most of any
+// table shape. Its room for output (laneRoom) counts these bits too.
+constexpr uint64_t laneOverrunBits() {
+    uint64_t most = 0;
+    for (const int32_t root : DecodeTable::ROOT_WIDTHS) {
+        const uint64_t longCode = static_cast<uint64_t>(root + DecodeTable::MAX_SUB_BITS);
+        most = std::max(most, REFILL_BITS / static_cast<uint32_t>(root) * longCode);
+    }
+    return 7 + most;
+}
+inline constexpr uint64_t LANE_OVERRUN_BITS = laneOverrunBits();
 
 // The output room for `bits` of body at `bytesPerBit` (maxBytesPerBit), the
 // lane's slack included.

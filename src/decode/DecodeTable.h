@@ -110,6 +110,7 @@ class DecodeTable {
     static constexpr std::array<int32_t, 3> ROOT_WIDTHS = {SHORT_BODY_ROOT_BITS, NARROW_ROOT_BITS,
                                                            WIDE_ROOT_BITS};
     static constexpr int32_t MIN_ROOT_BITS = SHORT_BODY_ROOT_BITS;
+    static constexpr int32_t MAX_ROOT_BITS = ROOT_WIDTHS.back();
 
     // An entry packs at most this many output bytes, unless a byte has a
     // one-bit code (a body of mostly that byte): then up to
@@ -194,6 +195,8 @@ struct TableShape {
     static constexpr int32_t ROOT_BITS = ROOT;
     static constexpr uint32_t PACKED_BYTES = PACKED;
     static constexpr size_t STORE_BYTES = PACKED <= 4 ? 4 : 8;
+    // The most bits a code taken through both levels spans.
+    static constexpr uint32_t LONG_CODE_BITS = ROOT + DecodeTable::MAX_SUB_BITS;
 
     static void store(uint8_t* out, const DecodeEntry& entry) {
         std::memcpy(out, &entry, STORE_BYTES);

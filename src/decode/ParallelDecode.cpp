@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "decode/BitLoad.h"
 #include "decode/ChunkDecoder.h"
 #include "decode/ChunkSlot.h"
 #include "decode/DecodeLanes.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 

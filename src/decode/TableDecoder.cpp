@@ -19,9 +19,9 @@
 #include <memory>
 #include <new>
 
-#include "decode/BitLoad.h"
 #include "decode/DecodeLanes.h"
 #include "decode/FastLoop.h"
+#include "decode/LookupKernel.h"
 #include "format/DecodeError.h"
 
 namespace quorle::detail {
@@ -76,11 +76,11 @@ class TableDecoder {
     void append(const uint8_t* bytes, size_t count);
     template <class Shape>
     struct TruePath;
-    bool decodeOne();
+    // Inlined into the loops that call it, as a call per entry costs.
+    [[gnu::always_inline]] bool decodeOne();
     bool walkFrom(uint32_t node);
     int32_t nextBit();
     void fetchMore();
-    void put(const DecodeEntry& entry);
 
     void takeInput() {
         data = input.blockData();
@@ -100,7 +100,6 @@ class TableDecoder {
     }
     // Whether a 64-bit load at the cursor reads input bytes only.
     bool canLoad() const { return cursor / 8 + LOAD_BYTES <= end; }
-    uint64_t load() const { return loadBigEndian(data + cursor / 8) << (cursor % 8); }
 
     const DecodeTable& table;
     BitInputFile& input;
@@ -225,9 +224,10 @@ template <class Shape>
 Advance TableDecoder::advanceTo(uint64_t bit) {
     while (cursor < bit) {
         makeRoom(roundBytes<Shape>());
-        // A round takes up to REFILL_BITS from about the load's first byte:
-        // none starts so near `bit` that it could pass it.
-        const uint64_t lastStart = bit > 2 * REFILL_BITS ? (bit - 2 * REFILL_BITS) / 8 : 0;
+        // No round starts within MARGIN bits of `bit`, so none can pass it.
+        constexpr uint64_t MARGIN = 2 * REFILL_BITS;
+        static_assert(roundBits<Shape>() <= MARGIN);
+        const uint64_t lastStart = bit > MARGIN ? (bit - MARGIN) / 8 : 0;
         fastLoop<Shape>(std::min(end, static_cast<size_t>(lastStart) + LOAD_BYTES));
         if (cursor >= bit) {
             break;
@@ -247,23 +247,25 @@ void TableDecoder::append(const uint8_t* bytes, size_t count) {
 
 // Decodes one table entry, or one code bit by bit near the end of the
 // input; true once the end-of-data code has been taken.
-bool TableDecoder::decodeOne() {
+inline bool TableDecoder::decodeOne() {
     makeRoom(AnyShape::STORE_BYTES);
     codeStart = cursor;
     if (!canLoad()) {
         return walkFrom(0);
     }
-    const uint64_t window = load();
+    // A load holds a code through both levels, from any bit of its first byte.
+    static_assert(7 + DecodeTable::MAX_ROOT_BITS + DecodeTable::MAX_SUB_BITS <= 64);
+    const uint64_t window = bitsAt(data, cursor);
     const int32_t rootBits = table.rootBits();
-    DecodeEntry entry = table.entries()[window >> (64 - rootBits)];
+    DecodeEntry entry = firstLevel(table.entries(), window, rootBits);
     if (entry.kind() == EntryKind::SUBTABLE) {
         cursor += static_cast<uint64_t>(rootBits);
-        entry = table.entries()[entry.value() + ((window << rootBits) >> (64 - entry.subBits()))];
+        entry = secondLevel(table.entries(), entry, window, rootBits);
     }
     cursor += entry.length;
     switch (entry.kind()) {
         case EntryKind::SYMBOLS:
-            put(entry);
+            putEntry<AnyShape>(out, entry);
             return false;
         case EntryKind::END:
             return true;
@@ -288,10 +290,7 @@ bool TableDecoder::walkFrom(uint32_t node) {
                 node = link.value();
                 break;
             case LinkKind::LEAF:
-                *out++ = static_cast<uint8_t>(link.value());
-                if (table.wideSymbols()) {
-                    *out++ = static_cast<uint8_t>(link.value() >> 8);
-                }
+                putLeaf(out, link.value(), table.wideSymbols());
                 return false;
             case LinkKind::END:
                 return true;
@@ -335,11 +334,6 @@ void TableDecoder::fetchMore() {
     if (!more) {
         throw DecodeError{INPUT_EXHAUSTED};
     }
-}
-
-void TableDecoder::put(const DecodeEntry& entry) {
-    AnyShape::store(out, entry);
-    out += entry.count();
 }
 
 }  // namespace
