@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capi/DecoderTestHooks.h"
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
@@ -34,12 +34,12 @@ struct Outcome {
 Outcome treeWalk(const uint8_t* data, size_t size) {
     Outcome outcome;
     VectorSink sink;
-    BitInputFile input(std::make_unique<MemorySource>(std::span(data, size)));
+    BitInput input(std::make_unique<MemorySource>(std::span(data, size)));
     {
         OutputBuffer output(sink);
         try {
             if (!input.isEmpty()) {
-                decodeStream(input, output, BodyDecoder::TREE_WALK);
+                decodeFile(input, output, BodyDecoder::TREE_WALK);
             }
         } catch (const DecodeError& error) {
             outcome.error = error.code;

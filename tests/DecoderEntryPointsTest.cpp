@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "capi/DecoderTestHooks.h"
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"

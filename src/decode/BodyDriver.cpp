@@ -5,7 +5,7 @@
 #include <new>
 #include <span>
 
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "decode/LookupKernel.h"
 #include "decode/WindowFill.h"
 #include "format/HeaderGeometry.h"

@@ -8,7 +8,7 @@
 // tree walk; a short body's narrow tables; whether a body is long enough for
 // threads, the chunks' layout and the read-ahead windows of a read function.
 // Every way runs the same header reader and table decoder over a
-// BitInputFile into an OutputBuffer, so the bytes, the errors and the counts
+// BitInput into an OutputBuffer, so the bytes, the errors and the counts
 // are the same.
 //
 // Pushed input has to stop wherever the caller's input or output room ends.
@@ -32,7 +32,7 @@
 #include <optional>
 #include <vector>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
@@ -109,7 +109,7 @@ class BodyDriver {
     void endStaging();
 
     CallerSource* sourceOf = nullptr;  // owned by `input`
-    BitInputFile input;
+    BitInput input;
     CallerSink sinkTo;
     OutputBuffer out;
     std::vector<uint8_t> staged;         // a pushed header's bytes, while it is incomplete

@@ -15,13 +15,13 @@ void reject() {
 
 }  // namespace
 
-CodedHeader readHeader(BitInputFile& input) {
+CodedHeader readHeader(BitInput& input) {
     CodedHeader header;
     readHeader(input, header);
     return header;
 }
 
-void readHeader(BitInputFile& input, CodedHeader& header) {
+void readHeader(BitInput& input, CodedHeader& header) {
     LeafList& leaves = header.leaves;
     std::fill_n(leaves.entries.begin(), std::min(header.slotsUsed, leaves.capacity()), LeafEntry{});
     header.slotsUsed = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "format/LeafList.h"
 
 namespace quorle::detail {
@@ -24,11 +24,11 @@ struct CodedHeader {
 // Reads the header and leaves `input` at the first bit of the body. Throws
 // DecodeError: INPUT_EXHAUSTED when the file ends inside the header,
 // NO_SUCH_CODE as soon as a field would place a leaf outside the list.
-CodedHeader readHeader(BitInputFile& input);
+CodedHeader readHeader(BitInput& input);
 
 // The same into `header`, whose list is reused: only the slots the last
 // header filled are cleared, not the whole list (512 KiB for wide symbols).
 // After a throw, `header` holds whatever was read up to the failure.
-void readHeader(BitInputFile& input, CodedHeader& header);
+void readHeader(BitInput& input, CodedHeader& header);
 
 }  // namespace quorle::detail

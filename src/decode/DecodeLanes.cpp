@@ -134,7 +134,7 @@ class LaneKernel {
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
                         const DecodeEntry* entry = &firstLevel(entries, bits[k], ROOT_BITS);
-                        if (entry->symbols()) [[likely]] {
+                        if (entry->holdsSymbols()) [[likely]] {
                             putEntry<Shape>(next[k], *entry);
                             bits[k] <<= entry->length;
                             at[k] += entry->length;
@@ -147,7 +147,7 @@ class LaneKernel {
                         }
                         bits[k] = bitsAt(data, at[k]);
                         entry = &secondLevel(entries, *entry, bits[k], ROOT_BITS);
-                        if (!entry->symbols()) {
+                        if (!entry->holdsSymbols()) {
                             goto unusual;
                         }
                         putEntry<Shape>(next[k], *entry);
@@ -179,7 +179,7 @@ class LaneKernel {
                 }
             }
             const DecodeEntry& entry = firstLevel(entries, s.bits, ROOT_BITS);
-            if (!entry.symbols()) {
+            if (!entry.holdsSymbols()) {
                 return unusual(s, entry);
             }
             putEntry<Shape>(s.next, entry);
@@ -200,7 +200,7 @@ class LaneKernel {
             }
             entry = secondLevel(entries, entry, s.bits, ROOT_BITS);
             used = ROOT_BITS;
-            if (entry.symbols()) {
+            if (entry.holdsSymbols()) {
                 putEntry<Shape>(s.next, entry);
                 s.consume(used + entry.length);
                 return true;
@@ -340,7 +340,7 @@ double maxBytesPerBit(const DecodeTable& table) {
     double most = 2.0 / table.rootBits();
     for (size_t i = 0; i < (size_t{1} << table.rootBits()); ++i) {
         const DecodeEntry& entry = table.entries()[i];
-        if (entry.symbols()) {
+        if (entry.holdsSymbols()) {
             most = std::max(most, static_cast<double>(entry.count()) / entry.length);
         }
     }

@@ -44,9 +44,9 @@ struct DecodeEntry {
     uint8_t length;  // bits taken by the entry's codes, or by the index for SUBTABLE
     uint8_t tag;     // SYMBOLS: how many of `bytes` are output (at least 1); else see KIND_TAGS
 
-    bool symbols() const { return tag < KIND_TAGS; }
+    bool holdsSymbols() const { return tag < KIND_TAGS; }
     EntryKind kind() const {
-        return symbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(tag - KIND_TAGS);
+        return holdsSymbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(tag - KIND_TAGS);
     }
     uint32_t count() const { return tag; }  // SYMBOLS only
     uint32_t value() const {

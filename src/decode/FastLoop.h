@@ -46,7 +46,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
         uint32_t lookup = 0;
         for (; lookup < LOOKUPS; ++lookup) {
             entry = &firstLevel(entries, window.bits, ROOT_BITS);
-            if (!entry->symbols()) {
+            if (!entry->holdsSymbols()) {
                 break;
             }
             putEntry<Shape>(next, *entry);
@@ -67,7 +67,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
             window.refill(data);
         }
         const DecodeEntry* sub = &secondLevel(entries, *entry, window.bits, ROOT_BITS);
-        if (!sub->symbols()) {
+        if (!sub->holdsSymbols()) {
             break;
         }
         putEntry<Shape>(next, *sub);

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "decode/ChainDecoder.h"
 #include "decode/ChunkDecoder.h"
-#include "decode/ChunkSlot.h"
 #include "decode/DecodeLanes.h"
 #include "decode/LookupKernel.h"
 

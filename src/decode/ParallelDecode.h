@@ -1,6 +1,6 @@
 // Decoding one body, wholly in memory, on several threads. The body is cut
 // into chunks; each worker decodes a chunk from its first bit, speculatively,
-// into a slot of its own (ChunkSlot.h). The chunks are anchored in order
+// into a slot of its own (ChunkDecoder.h). The chunks are anchored in order
 // on the calling thread: from the true end of the chunk before, the true path
 // decodes until it stands where the chunk began an entry, one of its marks or
 // checkpoints; from there the chunk's pieces are the true output. A chunk that
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decode/ChunkSlot.h"
+#include "decode/ChunkDecoder.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
 #include "decode/StretchJoin.h"

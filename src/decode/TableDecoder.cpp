@@ -30,7 +30,7 @@ namespace {
 
 class TableDecoder {
   public:
-    TableDecoder(const DecodeTable& table, BitInputFile& input, OutputBuffer& output)
+    TableDecoder(const DecodeTable& table, BitInput& input, OutputBuffer& output)
         : table(table), input(input), output(output) {
         takeInput();
         takeOutput();
@@ -102,7 +102,7 @@ class TableDecoder {
     bool canLoad() const { return cursor / 8 + LOAD_BYTES <= end; }
 
     const DecodeTable& table;
-    BitInputFile& input;
+    BitInput& input;
     OutputBuffer& output;
     const uint8_t* data = nullptr;   // the input block
     size_t end = 0;                  // bytes of input in the block
@@ -338,7 +338,7 @@ void TableDecoder::fetchMore() {
 
 }  // namespace
 
-void decodeCodes(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+void decodeCodes(const DecodeTable& table, BitInput& input, OutputBuffer& output,
                  const std::optional<LaneLayout>& lanes) {
     TableDecoder(table, input, output).run(lanes);
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
 #include "decode/StretchJoin.h"
@@ -24,7 +24,7 @@ struct LaneLayout {
 // walk would, with exactly the same symbols put into `output` before it.
 // With `lanes`, large enough stretches of the body are decoded in lanes; the
 // bytes and errors are the same either way. Writes no trailing byte.
-void decodeCodes(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+void decodeCodes(const DecodeTable& table, BitInput& input, OutputBuffer& output,
                  const std::optional<LaneLayout>& lanes = std::nullopt);
 
 }  // namespace quorle::detail
