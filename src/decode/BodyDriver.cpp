@@ -6,7 +6,6 @@
 #include <span>
 
 #include "decode/FileDecoder.h"
-#include "decode/LookupKernel.h"
 #include "decode/WindowFill.h"
 #include "format/HeaderGeometry.h"
 #include "tree/BuildTree.h"
@@ -24,9 +23,9 @@ constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
 // a short run; below 4 MiB the chunks of eight threads would be shorter than
 // flat codes need to resynchronise.
 constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
-// Room before a window for what the window before it leaves: less than a
-// load, where the chunks stopped near its end.
-constexpr size_t WINDOW_HEAD = 2 * LOAD_BYTES;
+// Room before a window for what the window before it leaves, where the
+// chunks stopped near its end.
+constexpr size_t WINDOW_HEAD = 2 * NEAR_END_BYTES;
 
 std::unique_ptr<ByteSource> madeSource(CallerSource*& made) {
     auto source = std::make_unique<CallerSource>();
@@ -233,7 +232,7 @@ void BodyDriver::decodeWindowsInParallel() {
     // The first window starts with what the block holds of the body.
     const size_t from = static_cast<size_t>(input.bitCursor() / 8);
     const size_t held = input.blockEnd() - from;
-    const size_t capacity = std::max(windowBytes(), held + 2 * LOAD_BYTES);
+    const size_t capacity = std::max(windowBytes(), held + 2 * NEAR_END_BYTES);
     if (!makeWindows(WINDOW_HEAD + capacity, 2)) {
         return;
     }

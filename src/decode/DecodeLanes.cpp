@@ -38,15 +38,16 @@ class LaneKernel {
     static constexpr uint32_t LOOKUPS = lookupsPerRefill<Shape>();
     // The most bits and output bytes a round of all lanes together takes:
     // there, every lookup may take a long code.
-    static constexpr uint64_t ROUND_BITS = LOOKUPS * Shape::LONG_CODE_BITS;
-    static constexpr size_t ROUND_OUTPUT = LOOKUPS * Shape::PACKED_BYTES;
-    // A lane's last round starts in the byte after its part at the latest.
-    static_assert(7 + ROUND_BITS <= LANE_OVERRUN_BITS);
+    static constexpr uint64_t TOGETHER_ROUND_BITS = LOOKUPS * Shape::LONG_CODE_BITS;
+    static constexpr size_t TOGETHER_ROUND_OUTPUT = LOOKUPS * Shape::PACKED_BYTES;
+    // A lane's last round starts within the byte its part ends in.
+    static_assert(7 + TOGETHER_ROUND_BITS <= LANE_OVERRUN_BITS);
     // A round's bits come from one load, taken at any bit of its first byte.
     static_assert(LOOKUPS * ROOT_BITS <= 64 - 7);
     // A long code's bits are loaded afresh at its first byte, and the bits
     // after it at its last: that many bytes on at most.
     static constexpr size_t LONG_CODE_BYTES = (7 + Shape::LONG_CODE_BITS) / 8;
+    // A refill leaves bits for a long code.
     static_assert(Shape::LONG_CODE_BITS <= REFILL_BITS);
 
     LaneKernel(const DecodeTable& table, const uint8_t* data, size_t end)
@@ -106,9 +107,9 @@ class LaneKernel {
                     safe = 0;
                     break;
                 }
-                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / ROUND_BITS);
+                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / TOGETHER_ROUND_BITS);
                 const auto outRounds =
-                    static_cast<size_t>(states[k].outStop - next[k]) / ROUND_OUTPUT;
+                    static_cast<size_t>(states[k].outStop - next[k]) / TOGETHER_ROUND_OUTPUT;
                 safe = std::min({safe, bitRounds + 1, outRounds + 1});
             }
             if (safe == 0) {

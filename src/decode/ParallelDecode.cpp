@@ -245,7 +245,8 @@ ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t 
         run->startWorkers(threads - 1);
         at = run->run(output, idle);
     }
-    return {at, at / 8 + LOAD_BYTES > end};
+    static_assert(NEAR_END_BYTES == LOAD_BYTES);
+    return {at, at / 8 + NEAR_END_BYTES > end};
 }
 
 }  // namespace quorle::detail

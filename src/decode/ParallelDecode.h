@@ -54,8 +54,11 @@ class IdleWork {
 // input would let them go on.
 struct ChunksStop {
     uint64_t bit = 0;      // a true code boundary, where the sequential decoder takes over
-    bool nearEnd = false;  // fewer than a load's bytes of input lie past `bit`
+    bool nearEnd = false;  // fewer than NEAR_END_BYTES of input lie past `bit`
 };
+// The input the chunks leave unread at its end, at most, when nothing but
+// the end stopped them: the bytes a load needs.
+inline constexpr size_t NEAR_END_BYTES = 8;
 
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the
