@@ -154,24 +154,28 @@ quorle_status quorle_decoder::run(OutputSpan& out, InputSpan& in, bool last) {
 // Stages the header's bytes; once they are all there, reads it and builds the
 // tables. QUORLE_OK when the phase has moved on.
 quorle_status quorle_decoder::runHeader(InputSpan& in, bool last) {
-    if (!driver.stageHeader(in)) {
-        if (!last) {
-            return QUORLE_NEED_INPUT;
-        }
-        if (driver.nothingStaged()) {
-            phase = Phase::DONE;  // an empty input decodes to nothing
-        } else {
-            fail(INPUT_EXHAUSTED);
-        }
-        return QUORLE_OK;
-    }
+    bool whole = false;
     int code = QUORLE_ERROR_NONE;
     const quorle_status status = callGuarded(&code, [&] {
-        driver.startPushedBody();
-        phase = Phase::BODY;
+        whole = driver.stageHeader(in);
+        if (whole) {
+            driver.startPushedBody();
+            phase = Phase::BODY;
+        }
         return QUORLE_OK;
     });
-    failOn(status, code);
+    if (status != QUORLE_OK || whole) {
+        failOn(status, code);
+        return QUORLE_OK;
+    }
+    if (!last) {
+        return QUORLE_NEED_INPUT;
+    }
+    if (driver.nothingStaged()) {
+        phase = Phase::DONE;  // an empty input decodes to nothing
+    } else {
+        fail(INPUT_EXHAUSTED);
+    }
     return QUORLE_OK;
 }
 
