@@ -1,5 +1,5 @@
 // The decoding kernel, memory to memory: a coded file in memory through
-// BitInputFile, the header, the tree rebuild and the body, into an output
+// BitInput, the header, the tree rebuild and the body, into an output
 // buffer whose sink only counts. Table decoder and tree walk side by side,
 // over labelled inputs made here; the rate is in bytes of output.
 #include <benchmark/benchmark.h>
@@ -10,8 +10,8 @@
 
 #include "bench/ByteRate.h"
 #include "bench/DecodeInputs.h"
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 
 using namespace quorle::detail;
@@ -33,9 +33,9 @@ void decodeCoded(benchmark::State& state, const std::vector<uint8_t>& coded, siz
     for (auto _ : state) {
         CountingSink sink;
         {
-            BitInputFile input(std::make_unique<MemorySource>(coded));
+            BitInput input(std::make_unique<MemorySource>(coded));
             OutputBuffer output(sink);
-            decodeStream(input, output, decoder);
+            decodeFile(input, output, decoder);
         }
         if (sink.bytes != originalBytes) {
             state.SkipWithError("decoded size differs from the original");

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "format/DecodeError.h"
 #include "io/ByteSink.h"
@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
     }
     FdSink sink(out);
     try {
-        BitInputFile input(std::make_unique<FdSource>(in));
+        BitInput input(std::make_unique<FdSource>(in));
         OutputBuffer output(sink);
-        decodeStream(input, output, decoder);
+        decodeFile(input, output, decoder);
     } catch (const DecodeError& error) {
         std::fprintf(stderr, "decode_file: error %d\n", error.code);
         return 1;

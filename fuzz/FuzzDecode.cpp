@@ -13,9 +13,10 @@
 #include <span>
 #include <vector>
 
-#include "decode/BitInputFile.h"
+#include "capi/DecoderTestHooks.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
 #include "decode/TableDecoder.h"
@@ -34,23 +35,23 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-using Decoder = void (*)(BitInputFile&, OutputBuffer&);
+using Decoder = void (*)(BitInput&, OutputBuffer&);
 
 // The decoding as it stands before any speed-up: header, rebuild, one bit per step.
-void decodeByReference(BitInputFile& input, OutputBuffer& output) {
+void decodeByReference(BitInput& input, OutputBuffer& output) {
     const CodedHeader header = readHeader(input);
     int32_t index = 0;
     const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
     decodeByTreeWalk(input, root.get(), header, output);
 }
 
-void decodeByTables(BitInputFile& input, OutputBuffer& output) {
-    decodeStream(input, output, BodyDecoder::TABLE);
+void decodeByTables(BitInput& input, OutputBuffer& output) {
+    decodeFile(input, output, BodyDecoder::TABLE);
 }
 
 // Lanes on windows small enough for fuzz-sized bodies: the program's own
 // layout leaves anything under 16 KiB to one lane.
-void decodeInSmallLanes(BitInputFile& input, OutputBuffer& output) {
+void decodeInSmallLanes(BitInput& input, OutputBuffer& output) {
     const CodedHeader header = readHeader(input);
     int32_t index = 0;
     const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
@@ -65,7 +66,7 @@ Outcome run(Decoder decode, std::span<const uint8_t> bytes) {
     Outcome outcome;
     VectorSink sink;
     {
-        BitInputFile input(std::make_unique<MemorySource>(bytes));
+        BitInput input(std::make_unique<MemorySource>(bytes));
         OutputBuffer output(sink, OUTPUT_CAPACITY);
         try {
             if (!input.isEmpty()) {  // the program decodes nothing for an empty input
@@ -110,8 +111,8 @@ Outcome runOnThreads(std::span<const uint8_t> bytes, bool stream) {
     layout.markCount = 8;
     layout.slotCount = 1 + bytes.size() % 4;
     layout.windowBytes = 64 + bytes.size() % 300;
-    setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
+    setTestChunkLayout(decoder, &layout);
     quorle_decoder_set_threads(decoder, 2 + static_cast<unsigned>(bytes.size() % 3));
     Stream io{bytes, 0, {}};
     quorle_result result{};
@@ -124,7 +125,6 @@ Outcome runOnThreads(std::span<const uint8_t> bytes, bool stream) {
         io.output.resize(result.written);
     }
     quorle_decoder_free(decoder);
-    setTestChunkLayout(nullptr);
     Outcome outcome{std::move(io.output), std::nullopt};
     if (result.error != QUORLE_ERROR_NONE) {
         outcome.error = result.error;

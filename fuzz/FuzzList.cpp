@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ListingFormat.h"
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
 #include "format/DecodeError.h"
 #include "io/ByteSource.h"
@@ -101,7 +101,7 @@ class ListingCheck {
 };
 
 void listBytes(std::span<const uint8_t> bytes) {
-    BitInputFile input(std::make_unique<MemorySource>(bytes));
+    BitInput input(std::make_unique<MemorySource>(bytes));
     const CodedHeader header = readHeader(input);
     int32_t leafCount = 0;
     const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);

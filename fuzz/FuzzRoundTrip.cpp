@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "format/DecodeError.h"
 #include "io/ByteSink.h"
@@ -44,10 +44,10 @@ void roundTrip(std::span<const uint8_t> input, int wide) {
 
     VectorSink sink;
     try {
-        BitInputFile coding(std::make_unique<MemorySource>(coded));
+        BitInput coding(std::make_unique<MemorySource>(coded));
         OutputBuffer output(sink, OUTPUT_CAPACITY);
         if (!coding.isEmpty()) {
-            decodeStream(coding, output);
+            decodeFile(coding, output);
         }
         output.flush();
     } catch (const DecodeError&) {

@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "capi/DecoderTestHooks.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
@@ -33,12 +34,12 @@ struct Outcome {
 Outcome treeWalk(const uint8_t* data, size_t size) {
     Outcome outcome;
     VectorSink sink;
-    BitInputFile input(std::make_unique<MemorySource>(std::span(data, size)));
+    BitInput input(std::make_unique<MemorySource>(std::span(data, size)));
     {
         OutputBuffer output(sink);
         try {
             if (!input.isEmpty()) {
-                decodeStream(input, output, BodyDecoder::TREE_WALK);
+                decodeFile(input, output, BodyDecoder::TREE_WALK);
             }
         } catch (const DecodeError& error) {
             outcome.error = error.code;
@@ -144,12 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.markCount = 8;
     layout.slotCount = 1 + data[1] % 4;
     layout.windowBytes = 32 + data[1] % 100;
-    setTestChunkLayout(&layout);
+    setTestChunkLayout(decoder, &layout);
     quorle_decoder_reset(decoder);
     quorle_decoder_set_threads(decoder, 2 + data[0] % 3);
     expectSame(streaming(decoder, coded, codedSize, data[0], data[1]), reference,
                "streaming on threads");
-    setTestChunkLayout(nullptr);
+    setTestChunkLayout(decoder, nullptr);
 #endif
     quorle_decoder_free(decoder);
     return 0;

@@ -3,18 +3,18 @@
 #include <memory>
 #include <vector>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "format/DecodeError.h"
 
 using namespace quorle::detail;
 
 namespace {
 
-BitInputFile inMemory(const std::vector<uint8_t>& bytes) {
-    return BitInputFile(std::make_unique<MemorySource>(bytes));
+BitInput inMemory(const std::vector<uint8_t>& bytes) {
+    return BitInput(std::make_unique<MemorySource>(bytes));
 }
 
-int32_t exhaustionCode(BitInputFile& input) {
+int32_t exhaustionCode(BitInput& input) {
     try {
         input.readBit();
     } catch (const DecodeError& error) {
@@ -45,7 +45,7 @@ class TrickleSource final : public ByteSource {
 
 TEST(BitInputFile, BitsComeMostSignificantFirst) {
     const std::vector<uint8_t> bytes{0xA5};
-    BitInputFile input = inMemory(bytes);
+    BitInput input = inMemory(bytes);
     std::vector<int32_t> bits;
     for (int i = 0; i < 8; ++i) {
         bits.push_back(input.readBit());
@@ -56,7 +56,7 @@ TEST(BitInputFile, BitsComeMostSignificantFirst) {
 
 TEST(BitInputFile, ReadBitsAcrossBytes) {
     const std::vector<uint8_t> bytes{0xA5, 0x12, 0x34, 0xFF, 0x1A, 0x80, 0x00, 0x00, 0x01};
-    BitInputFile input = inMemory(bytes);
+    BitInput input = inMemory(bytes);
     EXPECT_EQ(input.readBits(8), 165u);
     EXPECT_EQ(input.readBits(16), 0x1234u);
     EXPECT_EQ(input.readBits(8), 0xFFu);  // bytes that end text streams elsewhere are data here
@@ -67,21 +67,21 @@ TEST(BitInputFile, ReadBitsAcrossBytes) {
 
 TEST(BitInputFile, FieldsNeedNoAlignment) {
     const std::vector<uint8_t> bytes{0b1011'0011, 0b1100'0000};
-    BitInputFile input = inMemory(bytes);
+    BitInput input = inMemory(bytes);
     EXPECT_EQ(input.readBits(3), 0b101u);
     EXPECT_EQ(input.readBits(8), 0b1001'1110u);
 }
 
 TEST(BitInputFile, EmptyInput) {
     const std::vector<uint8_t> bytes;
-    BitInputFile input = inMemory(bytes);
+    BitInput input = inMemory(bytes);
     EXPECT_TRUE(input.isEmpty());
     EXPECT_EQ(input.byteCount(), 0);
     EXPECT_EQ(exhaustionCode(input), INPUT_EXHAUSTED);
 }
 
 TEST(BitInputFile, StreamIsCountedToItsEnd) {
-    BitInputFile input(std::make_unique<TrickleSource>(std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    BitInput input(std::make_unique<TrickleSource>(std::vector<uint8_t>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(input.isEmpty());
     EXPECT_EQ(input.readBits(16), 0x0102u);
     EXPECT_EQ(input.byteCount(), 5);
@@ -92,7 +92,7 @@ TEST(BitInputFile, BlocksLargerThanTheBufferReadThrough) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<uint8_t>(i * 7);
     }
-    BitInputFile input = inMemory(bytes);
+    BitInput input = inMemory(bytes);
     for (size_t i = 0; i < bytes.size(); ++i) {
         ASSERT_EQ(input.readBits(8), bytes[i]) << "at byte " << i;
     }

@@ -15,7 +15,7 @@ using namespace quorle::detail;
 namespace {
 
 CodedHeader headerOf(const std::vector<uint8_t>& bytes) {
-    BitInputFile input(std::make_unique<MemorySource>(bytes));
+    BitInput input(std::make_unique<MemorySource>(bytes));
     return readHeader(input);
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "decode/CodedHeader.h"
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "format/DecodeError.h"
 #include "support/CodedFile.h"
 #include "support/DecodeBytes.h"
@@ -109,10 +109,10 @@ TEST(DecodeStream, AFailedReadIsNeverTakenForMoreData) {
         bool served = false;
     };
     VectorSink sink;
-    BitInputFile input(std::make_unique<FailingSource>());
+    BitInput input(std::make_unique<FailingSource>());
     {
         OutputBuffer output(sink);
-        EXPECT_THROW(decodeStream(input, output), ReadError);
+        EXPECT_THROW(decodeFile(input, output), ReadError);
     }
     EXPECT_EQ(sink.data, (Bytes{'a', 'b', 'b', 'a', 'a', 'a'}));
 }
@@ -135,9 +135,9 @@ TEST(DecodeStream, StopsAtTheFirstFailedWrite) {
     for (const BodyDecoder decoder :
          {BodyDecoder::LANES, BodyDecoder::TABLE, BodyDecoder::TREE_WALK}) {
         FullSink sink;
-        BitInputFile input(std::make_unique<MemorySource>(coded));
+        BitInput input(std::make_unique<MemorySource>(coded));
         OutputBuffer output(sink, 64 * 1024);
-        EXPECT_THROW(decodeStream(input, output, decoder), WriteError);
+        EXPECT_THROW(decodeFile(input, output, decoder), WriteError);
         EXPECT_EQ(sink.writes, 1) << static_cast<int>(decoder);
     }
 }

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/BitInputFile.h"
+#include "capi/DecoderTestHooks.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
@@ -280,7 +281,7 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
         layout.chunkBits = 389;
         layout.markCount = 16;
         layout.windowBytes = 300;
-        setTestChunkLayout(&layout);
+        setTestChunkLayout(decoder.get(), &layout);
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 3), 0);
         EXPECT_EQ(wholeBuffer(decoder.get(), coded), expected) << "three threads";
         EXPECT_EQ(callbacks(decoder.get(), coded, 100), expected) << "three threads, reads of 100";
@@ -290,7 +291,7 @@ TEST_P(DecoderEntryPoints, MatchTheTreeWalk) {
                 << "three threads, streaming in chunks of " << chunk << ", room " << room;
         }
         ASSERT_EQ(quorle_decoder_set_threads(decoder.get(), 1), 0);
-        setTestChunkLayout(nullptr);
+        setTestChunkLayout(decoder.get(), nullptr);
     }
 #endif
     if (expected.output.size() > 13) {

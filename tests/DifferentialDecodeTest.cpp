@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
@@ -67,11 +67,11 @@ DecodeResult decodeWith(const Bytes& coded, BodyDecoder decoder, const Plumbing&
     DecodeResult result;
     VectorSink sink;
     {
-        BitInputFile input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
+        BitInput input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
         OutputBuffer output(sink, plumbing.outputCapacity);
         try {
             if (!input.isEmpty()) {
-                decodeStream(input, output, decoder);
+                decodeFile(input, output, decoder);
             }
         } catch (const DecodeError& error) {
             result.error = error.code;
@@ -94,7 +94,7 @@ DecodeResult decodeInLanes(const Bytes& coded, const LaneLayout& lanes, const Pl
     DecodeResult result;
     VectorSink sink;
     {
-        BitInputFile input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
+        BitInput input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
         OutputBuffer output(sink, plumbing.outputCapacity);
         try {
             if (!input.isEmpty()) {
@@ -223,7 +223,7 @@ DecodeResult decodeBodyWith(const Bytes& body, const CodeNode* root, const Coded
     DecodeResult result;
     VectorSink sink;
     {
-        BitInputFile input(std::make_unique<MemorySource>(body));
+        BitInput input(std::make_unique<MemorySource>(body));
         OutputBuffer output(sink);
         try {
             if (decoder == BodyDecoder::LANES) {

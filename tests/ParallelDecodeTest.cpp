@@ -14,9 +14,10 @@
 #include <numeric>
 #include <vector>
 
-#include "decode/BitInputFile.h"
+#include "capi/DecoderTestHooks.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
@@ -60,8 +61,8 @@ int writeAll(void* context, const void* bytes, size_t count) {
 // through the read function (a stream, decoded a window at a time).
 DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
                         size_t readBytes = 0) {
-    setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
+    setTestChunkLayout(decoder, &layout);
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
     Reads reads{&coded, readBytes, 0, {}};
     quorle_result result{};
@@ -76,7 +77,6 @@ DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout&
         reads.output.resize(std::min(reads.output.size(), result.written));
     }
     quorle_decoder_free(decoder);
-    setTestChunkLayout(nullptr);
     EXPECT_TRUE(status == QUORLE_OK || status == QUORLE_ERROR) << "status " << status;
     EXPECT_EQ(status == QUORLE_OK, result.error == QUORLE_ERROR_NONE);
     EXPECT_EQ(result.written, reads.output.size());
@@ -86,8 +86,8 @@ DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout&
 // Streaming: input pushed `chunk` bytes at a time, output room of `room`.
 DecodeOutcome streamOnThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
                               size_t chunk, size_t room) {
-    setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
+    setTestChunkLayout(decoder, &layout);
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
     DecodeOutcome outcome;
     Bytes space(room);
@@ -109,7 +109,6 @@ DecodeOutcome streamOnThreads(const Bytes& coded, unsigned threads, const ChunkL
     outcome.error = quorle_decoder_error(decoder);
     outcome.consumed = in.pos;
     quorle_decoder_free(decoder);
-    setTestChunkLayout(nullptr);
     return outcome;
 }
 
@@ -374,15 +373,14 @@ ReadFailure failingRead(const Bytes& coded, unsigned threads, size_t failAt) {
     layout.chunkBits = 1021;
     layout.markCount = 16;
     layout.windowBytes = 2000;
-    setTestChunkLayout(&layout);
     quorle_decoder* decoder = quorle_decoder_create();
+    setTestChunkLayout(decoder, &layout);
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
     FailingReads failing{{&coded, 777, 0, {}}, failAt};
     quorle_result result{};
     const quorle_status status = quorle_decoder_decode_callbacks(
         decoder, readUntilFailure, &failing, writeAll, &failing.reads, &result);
     quorle_decoder_free(decoder);
-    setTestChunkLayout(nullptr);
     return {std::move(failing.reads.output), status, result.consumed};
 }
 

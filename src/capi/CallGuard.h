@@ -10,9 +10,6 @@
 
 namespace quorle::detail {
 
-// The caller's buffer is full: a whole-buffer call stops there.
-struct OutputFull {};
-
 // Runs `work`, which returns a status, and gives its status or the one its
 // exception stands for. `*error` (when not null) gets the data's error code,
 // or QUORLE_ERROR_NONE.
@@ -32,6 +29,8 @@ quorle_status callGuarded(int* error, Work&& work) noexcept {
         return QUORLE_READ_ERROR;
     } catch (const WriteError&) {  // a write callback returned failure
         return QUORLE_WRITE_ERROR;
+    } catch (const OutputFull&) {  // the caller's buffer is full
+        return QUORLE_NEED_OUTPUT;
     } catch (...) {
         // The internals throw nothing else; the standard library throws
         // std::bad_alloc or std::length_error, when memory runs out.

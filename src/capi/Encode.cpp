@@ -7,9 +7,9 @@
 #include <span>
 
 #include "capi/CallGuard.h"
-#include "capi/HeaderSize.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
+#include "format/HeaderGeometry.h"
 #include "io/ByteSink.h"
 #include "quorle/quorle.h"
 

@@ -10,9 +10,9 @@
 #include <span>
 
 #include "capi/CallGuard.h"
-#include "capi/HeaderSize.h"
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
+#include "format/HeaderGeometry.h"
 #include "io/ByteSource.h"
 #include "list/ListingSlices.h"
 #include "quorle/quorle.h"
@@ -67,7 +67,7 @@ struct ReadHeader {
 
 ReadHeader readAndRebuild(std::unique_ptr<ByteSource> source) {
     ReadHeader read;
-    BitInputFile input(std::move(source));
+    BitInput input(std::move(source));
     read.header = readHeader(input);
     int32_t leafCount = 0;
     read.root = buildTree(leafCount, read.header.leaves, 0);

@@ -1,176 +1,162 @@
-// A chain runs the fast loop of FastLoop.h, the same as the table decoder's
-// true path, while a whole round fits before its target; everything else
-// goes an entry at a time through `step`.
+// The lanes split the chunk as the sequential decoder splits a window: parts
+// of whole multiples of the lengths' divisor, the last part taking the rest.
+// Each lane's buffer has room for two parts: its own output, then the path's
+// output on to the next lane's boundary or, when the two never meet, over the
+// whole of the next lane's part. A lane the path did not meet holds the next
+// piece from its buffer's start, so no buffer ever holds more than that.
 #include "decode/ChunkDecoder.h"
 
-#include <cstring>
+#include <algorithm>
+#include <new>
 
-#include "decode/BitLoad.h"
-#include "decode/FastLoop.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 
 namespace {
 
-// End-of-data codes a speculative chain passes before it stops.
-constexpr size_t MAX_ENDS = 256;
-// Rounds between two checkpoints.
-constexpr uint32_t CHECKPOINT_ROUNDS = 16;
+void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
+    Lane& lane = slot.lanes[0];
+    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
+    reserveLaneOutput(lane,
+                      laneRoom(body.bytesPerBit, last - std::min(start, last) + LANE_OVERRUN_BITS));
+    slot.record.markCapacity = body.markCount;
+    slot.record.outBegin = lane.output.get();
+    Chain chain{start, lane.output.get(), lane.output.get() + lane.outputCapacity};
+    decodeChain(body.table, body.data, body.end, chain, target, &slot.record);
+    slot.stop = chain.bit;
+    slot.marks = slot.record.marks;
+    slot.checkpoints = slot.record.checkpoints;
+    slot.pieces[0] = {lane.output.get(), 0, static_cast<size_t>(chain.out - lane.output.get()),
+                      slot.record.ends};
+    slot.pieceCount = 1;
+}
 
-enum class Step { TAKEN, STOP };
-
-template <class Shape>
-class ChainKernel {
+// The chunk's path after the lanes ran, itself speculative: where it stands,
+// and the piece it writes on, at the end of that piece's lane buffer.
+class LaneJoin {
   public:
-    static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
-    static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
-    static constexpr uint64_t ROUND_BITS = LOOKUPS * ROOT_BITS + DecodeTable::MAX_SUB_BITS;
+    static constexpr bool SPECULATIVE = true;
 
-    ChainKernel(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
-                uint64_t target, ChainRecord* record)
-        : entries(table.entries()),
-          nodes(table.nodes()),
-          wide(table.wideSymbols()),
-          data(data),
-          end(end),
-          chain(chain),
-          target(target),
-          record(record) {}
+    LaneJoin(const ChunkBody& body, ChunkSlot& slot) : body(body), slot(slot) {}
 
-    ChainStop run() {
-        if (record != nullptr) {
-            while (record->marks.size() < record->markCapacity) {
-                if (chain.bit >= target) {
-                    return ChainStop::TARGET;
-                }
-                record->marks.push_back({chain.bit, offset(chain.out)});
-                if (step() == Step::STOP) {
-                    return why;
-                }
+    void run() {
+        LaneSet& lanes = slot.lanes;
+        setPiece(0, 0, lanes[0].produced);
+        at = lanes[0].stop;
+        for (joining = 1; joining < LANE_COUNT; ++joining) {
+            Lane& lane = lanes[joining];
+            const StretchPiece piece = outputOf(lane);
+            const Join join = joinStretch(*this, stretchOf(lane, piece));
+            if (join == Join::STOPPED || join == Join::ENDED) {
+                break;
+            }
+            if (join == Join::UNMET) {
+                // Its output is none of the path's: its buffer holds the path on.
+                lane.ends.clear();
+                setPiece(joining, 0, 0);
             }
         }
-        for (;;) {
-            fastLoop();
-            if (chain.bit >= target) {
-                return ChainStop::TARGET;
-            }
-            if (step() == Step::STOP) {
-                return why;
-            }
+        for (size_t k = 0; k < slot.pieceCount; ++k) {
+            slot.pieces[k].ends = lanes[k].ends;
         }
+        slot.stop = at;
+    }
+
+    uint64_t position() const { return at; }
+    void standAt(uint64_t bit) { at = bit; }
+    // The lane being joined, from `from` on, with its end-of-data codes from
+    // the shared boundary on.
+    void take(const StretchPiece& piece, size_t from, size_t endsBefore) {
+        std::vector<LaneMark>& ends = slot.lanes[joining].ends;
+        ends.erase(ends.begin(), ends.begin() + static_cast<ptrdiff_t>(endsBefore));
+        setPiece(joining, from, piece.to);
+    }
+
+    // Decodes the path on, into its piece, up to the first entry that starts
+    // at `bit` or past it.
+    Advance advanceTo(uint64_t bit) {
+        const size_t k = slot.pieceCount - 1;
+        Lane& lane = slot.lanes[k];
+        StretchPiece& piece = slot.pieces[k];
+        ChainRecord& record = slot.record;
+        record.clear();
+        record.markCapacity = 0;
+        record.outBegin = lane.output.get();
+        Chain chain{at, lane.output.get() + piece.to, lane.output.get() + lane.outputCapacity};
+        const ChainStop stop = decodeChain(body.table, body.data, body.end, chain, bit, &record);
+        lane.ends.insert(lane.ends.end(), record.ends.begin(), record.ends.end());
+        piece.to = static_cast<size_t>(chain.out - lane.output.get());
+        at = chain.bit;
+        return stop == ChainStop::TARGET ? Advance::REACHED : Advance::STOPPED;
     }
 
   private:
-    size_t offset(const uint8_t* at) const { return static_cast<size_t>(at - record->outBegin); }
-
-    // One entry at `chain.bit`.
-    Step step() {
-        if (chain.bit / 8 + LOAD_BYTES > end) {
-            return stop(ChainStop::EDGE);
-        }
-        if (static_cast<size_t>(chain.outLimit - chain.out) < Shape::STORE_BYTES) {
-            return stop(ChainStop::ROOM);
-        }
-        const uint64_t window = loadBigEndian(data + chain.bit / 8) << (chain.bit % 8);
-        DecodeEntry entry = entries[window >> (64 - ROOT_BITS)];
-        uint32_t used = 0;
-        if (entry.kind() == EntryKind::SUBTABLE) {
-            used = ROOT_BITS;
-            entry = entries[entry.value() + ((window << ROOT_BITS) >> (64 - entry.subBits()))];
-        }
-        switch (entry.kind()) {
-            case EntryKind::SYMBOLS:
-                Shape::store(chain.out, entry);
-                chain.out += entry.count();
-                chain.bit += used + entry.length;
-                return Step::TAKEN;
-            case EntryKind::END:
-                return passEnd(chain.bit + used + entry.length);
-            case EntryKind::NODE:
-                return walk(entry.value(), chain.bit + used + entry.length);
-            default:
-                return stop(ChainStop::UNUSUAL);
-        }
+    void setPiece(size_t k, size_t from, size_t to) {
+        slot.pieces[k] = {slot.lanes[k].output.get(), from, to, {}};
+        slot.pieceCount = k + 1;
     }
 
-    // An end-of-data code ending before bit `after`: a speculative chain
-    // notes it and goes on, the true path stops at it.
-    Step passEnd(uint64_t after) {
-        if (record != nullptr && record->ends.size() < MAX_ENDS) {
-            record->ends.push_back({chain.bit, offset(chain.out)});
-            chain.bit = after;
-            return Step::TAKEN;
-        }
-        return stop(ChainStop::UNUSUAL);
-    }
-
-    // The rest of a code longer than both tables, bit by bit from `node` at
-    // bit `at`, on the flat nodes: rare, but a body may have many such codes,
-    // and the chain should not stop at each.
-    Step walk(uint32_t node, uint64_t at) {
-        const NodeWalk walked = walkNodes(nodes, data, end, node, at);
-        switch (walked.link.kind()) {
-            case LinkKind::LEAF:
-                *chain.out++ = static_cast<uint8_t>(walked.link.value());
-                if (wide) {
-                    *chain.out++ = static_cast<uint8_t>(walked.link.value() >> 8);
-                }
-                chain.bit = walked.after;
-                return Step::TAKEN;
-            case LinkKind::END:
-                return passEnd(walked.after);
-            case LinkKind::MISSING:
-                return stop(ChainStop::UNUSUAL);
-            case LinkKind::BRANCH:
-                break;
-        }
-        return stop(ChainStop::EDGE);
-    }
-    Step stop(ChainStop reason) {
-        why = reason;
-        return Step::STOP;
-    }
-
-    // Rounds are taken while a whole one ends before the target; every
-    // CHECKPOINT_ROUNDS-th is recorded first.
-    void fastLoop() {
-        uint32_t rounds = 0;
-        runFastLoop<Shape>(entries, data, end, chain.bit, chain.out, chain.outLimit,
-                           [&](uint64_t bit, const uint8_t* next) {
-                               if (bit + ROUND_BITS > target) {
-                                   return false;
-                               }
-                               if (record != nullptr && ++rounds % CHECKPOINT_ROUNDS == 0) {
-                                   record->checkpoints.push_back({bit, offset(next)});
-                               }
-                               return true;
-                           });
-    }
-
-    const DecodeEntry* entries;
-    const FlatNode* nodes;
-    bool wide;  // whether a leaf gives two bytes
-    const uint8_t* data;
-    size_t end;
-    Chain& chain;
-    uint64_t target;
-    ChainRecord* record;
-    ChainStop why = ChainStop::TARGET;
+    const ChunkBody& body;
+    ChunkSlot& slot;
+    uint64_t at = 0;     // where the path's next entry begins
+    size_t joining = 0;  // the lane the path is joining
 };
 
 template <class Shape>
-ChainStop runWith(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
-                  uint64_t target, ChainRecord* record) {
-    return ChainKernel<Shape>(table, data, end, chain, target, record).run();
+void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint64_t part,
+                   ChunkSlot& slot) {
+    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
+    const uint64_t lastPart = last - start - (LANE_COUNT - 1) * part;
+    const size_t capacity = laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
+    for (Lane& lane : slot.lanes) {
+        reserveLaneOutput(lane, capacity);
+        reserveLaneMarks(lane, body.markCount);
+    }
+    placeLanes(slot.lanes, start, part, target, false);
+    runLanes<Shape>(body.table, body.data, body.end, slot.lanes);
+    slot.marks = {slot.lanes[0].marks.get(), slot.lanes[0].markCount};
+    slot.checkpoints = slot.lanes[0].checkpoints;
+    LaneJoin(body, slot).run();
+}
+
+// Parts for the lanes, or 0 when the chunk is too small for them: a part
+// shorter than the divisor would start no lane on a code boundary.
+uint64_t chunkLanePart(const ChunkBody& body, uint64_t start, uint64_t target) {
+    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
+    if (start >= last || last - start < MIN_LANE_INPUT_BYTES * 8) {
+        return 0;
+    }
+    const uint64_t part = lanePart(last - start, body.divisor);
+    return part < body.divisor ? 0 : part;
+}
+
+// Nothing found yet: no marks, no pieces, stopped at the start.
+void clearFindings(ChunkSlot& slot, uint64_t start) {
+    slot.start = start;
+    slot.stop = start;
+    slot.marks = {};
+    slot.checkpoints = {};
+    slot.pieceCount = 0;
 }
 
 }  // namespace
 
-ChainStop decodeChain(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
-                      uint64_t target, ChainRecord* record) {
-    return withTableShape(table, [&](auto shape) {
-        return runWith<decltype(shape)>(table, data, end, chain, target, record);
-    });
+void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
+    clearFindings(slot, start);
+    slot.record.clear();
+    try {
+        const uint64_t part = chunkLanePart(body, start, target);
+        if (part == 0) {
+            decodeInOneChain(body, start, target, slot);
+            return;
+        }
+        withTableShape(body.table, [&](auto shape) {
+            decodeInLanes<decltype(shape)>(body, start, target, part, slot);
+        });
+    } catch (const std::bad_alloc&) {
+        clearFindings(slot, start);
+    }
 }
 
 }  // namespace quorle::detail

@@ -1,57 +1,66 @@
-// One chain of table lookups over a stretch of a body that is wholly in
-// memory, from a given bit towards a target bit: the piece of work that
-// decoding on several threads hands out. A chain started at a true code
-// boundary is the true path; a chain started anywhere else is speculative and,
-// like a speculative lane (DecodeLanes.h), records where its first entries
-// begin, an entry now and then further on, and the end-of-data codes it
-// passes, so that the true path can join it at a boundary both share.
+// A chunk of a body decoded speculatively, from its first bit, into a slot of
+// its own: the worker's share of decoding on several threads. A chunk is
+// decoded in four lanes (DecodeLanes.h), which one thread runs side by side,
+// and the lanes are then joined into one path through the chunk (StretchJoin.h),
+// as the sequential decoder joins them, except that this path is speculative:
+// from where it stands at the end of one lane, the path decodes on (a chain,
+// ChainDecoder.h, passing end-of-data codes as a speculative lane does) until
+// it stands on one of the next lane's marks or checkpoints, and takes that
+// lane's output from there. A lane the path never meets is decoded over by
+// the path. The chunk's output is thus a few pieces, at most one in each
+// lane's buffer, in order. A chunk too small for lanes is one chain, one piece.
 //
-// A chain never decides anything: it stops, standing at the first entry it
-// did not take, at a missing node, on the true path at the end-of-data code,
-// near the end of the input, or when its output room runs short. What to do
-// there is the sequential decoder's business. A code longer than both tables
-// it walks bit by bit on the flat nodes.
+// The true path joins the chunk at one of the marks or checkpoints of its
+// first lane; from there on, the pieces are the true output.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "decode/ChainDecoder.h"
 #include "decode/DecodeLanes.h"
 #include "decode/DecodeTable.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
 
-enum class ChainStop {
-    TARGET,   // at the first entry that starts at the target bit or past it
-    UNUSUAL,  // at an entry the chain does not take
-    EDGE,     // fewer than LOAD_BYTES of input left
-    ROOM,     // the output room ran short
+// A chunk's place. Slots are kept by the caller from one run to the next, so
+// that a decoder going through window after window, or file after file,
+// touches no fresh pages: the buffers only grow, and are left uninitialised.
+struct ChunkSlot {
+    LaneSet lanes;       // their buffers, marks and records
+    ChainRecord record;  // a small chunk's chain, or the chains joining the lanes
+
+    // What the decoding found, all in this slot's memory.
+    uint64_t start = 0;
+    uint64_t stop = 0;                            // where the path stopped
+    std::span<const LaneMark> marks;              // the path's first entries, in order
+    std::span<const LaneMark> checkpoints;        // entries after the marks, in order
+    std::array<StretchPiece, LANE_COUNT> pieces;  // the path's output, in order
+    size_t pieceCount = 0;
+
+    // The run's own: which chunk the slot holds, and whether it is done.
+    size_t chunk = 0;
+    bool ready = false;
+};
+using ChunkSlots = std::vector<ChunkSlot>;
+
+// The body the chunks are cut from, and how they are decoded.
+struct ChunkBody {
+    const DecodeTable& table;
+    const uint8_t* data;  // `end` bytes, all of them readable
+    size_t end;
+    uint32_t divisor;    // of every code length: lanes start on boundaries of flat codes
+    size_t markCount;    // first entries a chunk's lanes mark, each
+    double bytesPerBit;  // maxBytesPerBit(table)
 };
 
-struct Chain {
-    uint64_t bit = 0;  // where the next entry begins, counted from `data`'s first bit
-    uint8_t* out = nullptr;
-    uint8_t* outLimit = nullptr;  // a chain stores a word of output at once
-};
-
-// What a speculative chain records, offsets counted from `outBegin`.
-struct ChainRecord {
-    const uint8_t* outBegin = nullptr;
-    size_t markCapacity = 256;          // the first entries to mark
-    std::vector<LaneMark> marks;        // the first entries, in order
-    std::vector<LaneMark> checkpoints;  // entries further on, in order
-    std::vector<LaneMark> ends;         // end-of-data codes passed, in order
-    void clear() {
-        marks.clear();
-        checkpoints.clear();
-        ends.clear();
-    }
-};
-
-// Decodes from `chain.bit` on; `record` null is the true path. Reads no byte
-// at or past `end`.
-ChainStop decodeChain(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
-                      uint64_t target, ChainRecord* record);
+// Decodes the chunk from bit `start` towards the first entry that reaches
+// `target` (UINT64_MAX: the end of the input) into `slot`. A slot whose
+// memory cannot be had holds nothing: no marks, no pieces.
+void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot);
 
 }  // namespace quorle::detail

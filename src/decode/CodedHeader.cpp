@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/DecodeError.h"
+#include "format/HeaderGeometry.h"
 
 namespace quorle::detail {
 
@@ -14,13 +15,13 @@ void reject() {
 
 }  // namespace
 
-CodedHeader readHeader(BitInputFile& input) {
+CodedHeader readHeader(BitInput& input) {
     CodedHeader header;
     readHeader(input, header);
     return header;
 }
 
-void readHeader(BitInputFile& input, CodedHeader& header) {
+void readHeader(BitInput& input, CodedHeader& header) {
     LeafList& leaves = header.leaves;
     std::fill_n(leaves.entries.begin(), std::min(header.slotsUsed, leaves.capacity()), LeafEntry{});
     header.slotsUsed = 0;
@@ -29,18 +30,16 @@ void readHeader(BitInputFile& input, CodedHeader& header) {
     header.endIndex = 0;
     header.endLength = 0;
 
-    header.flags = static_cast<uint8_t>(input.readBits(8));
-    const bool wide = header.flags & WIDE_SYMBOLS;
-    const int32_t lengthWidth = (header.flags & LONG_LENGTHS) ? 16 : 8;
-    const int32_t symbolWidth = wide ? 16 : 8;
+    header.flags = static_cast<uint8_t>(input.readBits(HeaderGeometry::FLAGS_BITS));
+    const HeaderGeometry geometry = HeaderGeometry::of(header.flags);
+    auto field = [&](uint32_t bits) { return input.readBits(static_cast<int32_t>(bits)); };
 
-    if (header.flags & TRAILING_BYTE) {
-        header.trailingByte = static_cast<int32_t>(input.readBits(8));
+    if (geometry.trailingBits > 0) {
+        header.trailingByte = static_cast<int32_t>(field(geometry.trailingBits));
     }
-    header.symbolCount =
-        static_cast<int32_t>(input.readBits((header.flags & LONG_COUNT) ? 16 : 8)) + 1;
+    header.symbolCount = static_cast<int32_t>(field(geometry.countBits)) + 1;
 
-    const int32_t capacity = wide ? WIDE_LEAF_CAPACITY : NARROW_LEAF_CAPACITY;
+    const int32_t capacity = geometry.leafCapacity;
     if (header.symbolCount + 1 > capacity) {
         reject();
     }
@@ -49,13 +48,13 @@ void readHeader(BitInputFile& input, CodedHeader& header) {
     }
 
     // A field of 32 bits, taken as signed: the top bit makes it negative.
-    header.endIndex = static_cast<int32_t>(input.readBits(32));
+    header.endIndex = static_cast<int32_t>(field(HeaderGeometry::END_INDEX_BITS));
     if (header.endIndex < 0 || header.endIndex >= capacity) {
         reject();
     }
     header.slotsUsed = header.endIndex + 1;
     leaves[header.endIndex].symbol = END_SYMBOL;
-    header.endLength = static_cast<int32_t>(input.readBits(lengthWidth));
+    header.endLength = static_cast<int32_t>(field(geometry.lengthBits));
     if (header.endLength == 0) {
         reject();
     }
@@ -69,8 +68,8 @@ void readHeader(BitInputFile& input, CodedHeader& header) {
             ++slot;
         }
         header.slotsUsed = std::max(header.slotsUsed, slot + 1);
-        leaves[slot].symbol = static_cast<int32_t>(input.readBits(symbolWidth));
-        leaves[slot].length = static_cast<int32_t>(input.readBits(lengthWidth));
+        leaves[slot].symbol = static_cast<int32_t>(field(geometry.symbolBits));
+        leaves[slot].length = static_cast<int32_t>(field(geometry.lengthBits));
         ++slot;
     }
 }

@@ -1,18 +1,11 @@
 // The header of a coded file: flags, an optional trailing byte, and the
-// leaves of the code tree with their code lengths, packed MSB first with no
-// alignment. The coded body starts at the very next bit.
-//
-//   flags             8 bits
-//   trailingByte      8 bits, only with TRAILING_BYTE
-//   symbolCountLess1  16 bits with LONG_COUNT, else 8: N - 1
-//   endIndex          32 bits: the end-of-data leaf's place among the leaves
-//   endLength         16 bits with LONG_LENGTHS, else 8
-//   N entries         symbol (16 bits with WIDE_SYMBOLS, else 8), then length
+// leaves of the code tree with their code lengths, in the fields of
+// format/HeaderGeometry.h. The coded body starts at the very next bit.
 #pragma once
 
 #include <cstdint>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "format/LeafList.h"
 
 namespace quorle::detail {
@@ -31,11 +24,11 @@ struct CodedHeader {
 // Reads the header and leaves `input` at the first bit of the body. Throws
 // DecodeError: INPUT_EXHAUSTED when the file ends inside the header,
 // NO_SUCH_CODE as soon as a field would place a leaf outside the list.
-CodedHeader readHeader(BitInputFile& input);
+CodedHeader readHeader(BitInput& input);
 
 // The same into `header`, whose list is reused: only the slots the last
 // header filled are cleared, not the whole list (512 KiB for wide symbols).
 // After a throw, `header` holds whatever was read up to the failure.
-void readHeader(BitInputFile& input, CodedHeader& header);
+void readHeader(BitInput& input, CodedHeader& header);
 
 }  // namespace quorle::detail

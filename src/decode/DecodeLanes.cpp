@@ -11,23 +11,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "decode/BitLoad.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 
 namespace {
 
-// End-of-data codes a speculative lane passes before it stops: past the real
-// one it decodes whatever follows the body, which may hold many.
-constexpr size_t MAX_ENDS = 256;
-// Rounds between two checkpoints.
-constexpr uint32_t CHECKPOINT_ROUNDS = 16;
-
-struct LaneState {
+// A lane as it runs: its bit window and its output.
+struct LaneState : BitWindow {
     Lane* lane = nullptr;
-    uint64_t bits = 0;           // unread bits, the next one topmost
-    uint32_t count = 0;          // how many bits of `bits` are valid
-    size_t byte = 0;             // the first byte not yet in `bits`
     size_t lastByte = 0;         // no round refills from a byte past this one
     uint8_t* next = nullptr;     // the next output byte
     uint8_t* outStop = nullptr;  // no round starts past this output byte
@@ -36,7 +28,6 @@ struct LaneState {
     bool running = true;
     bool speculative = false;
 
-    uint64_t position() const { return byte * 8 - count; }
     size_t outOffset() const { return static_cast<size_t>(next - lane->output.get()); }
 };
 
@@ -44,10 +35,20 @@ template <class Shape>
 class LaneKernel {
   public:
     static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
-    static constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;
-    // The most bits and output bytes a round of all lanes together takes.
-    static constexpr uint64_t ROUND_BITS = LOOKUPS * (ROOT_BITS + DecodeTable::MAX_SUB_BITS);
-    static constexpr size_t ROUND_OUTPUT = LOOKUPS * Shape::PACKED_BYTES;
+    static constexpr uint32_t LOOKUPS = lookupsPerRefill<Shape>();
+    // The most bits and output bytes a round of all lanes together takes:
+    // there, every lookup may take a long code.
+    static constexpr uint64_t TOGETHER_ROUND_BITS = LOOKUPS * Shape::LONG_CODE_BITS;
+    static constexpr size_t TOGETHER_ROUND_OUTPUT = LOOKUPS * Shape::PACKED_BYTES;
+    // A lane's last round starts within the byte its part ends in.
+    static_assert(7 + TOGETHER_ROUND_BITS <= LANE_OVERRUN_BITS);
+    // A round's bits come from one load, taken at any bit of its first byte.
+    static_assert(LOOKUPS * ROOT_BITS <= 64 - 7);
+    // A long code's bits are loaded afresh at its first byte, and the bits
+    // after it at its last: that many bytes on at most.
+    static constexpr size_t LONG_CODE_BYTES = (7 + Shape::LONG_CODE_BITS) / 8;
+    // A refill leaves bits for a long code.
+    static_assert(Shape::LONG_CODE_BITS <= REFILL_BITS);
 
     LaneKernel(const DecodeTable& table, const uint8_t* data, size_t end)
         : entries(table.entries()),
@@ -81,7 +82,7 @@ class LaneKernel {
         if (!canRound(s)) {
             return false;
         }
-        refill(s);
+        s.refill(data);
         return rest<MARK>(s, 0);
     }
 
@@ -106,9 +107,9 @@ class LaneKernel {
                     safe = 0;
                     break;
                 }
-                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / ROUND_BITS);
+                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / TOGETHER_ROUND_BITS);
                 const auto outRounds =
-                    static_cast<size_t>(states[k].outStop - next[k]) / ROUND_OUTPUT;
+                    static_cast<size_t>(states[k].outStop - next[k]) / TOGETHER_ROUND_OUTPUT;
                 safe = std::min({safe, bitRounds + 1, outRounds + 1});
             }
             if (safe == 0) {
@@ -127,35 +128,32 @@ class LaneKernel {
                 uint64_t bits[LANE_COUNT];
 #pragma GCC unroll 8
                 for (size_t k = 0; k < LANE_COUNT; ++k) {
-                    bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                    bits[k] = bitsAt(data, at[k]);
                 }
 #pragma GCC unroll 8
                 for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        const DecodeEntry* entry = &entries[bits[k] >> (64 - ROOT_BITS)];
-                        if (entry->symbols()) [[likely]] {
-                            Shape::store(next[k], *entry);
-                            next[k] += entry->count();
+                        const DecodeEntry* entry = &firstLevel(entries, bits[k], ROOT_BITS);
+                        if (entry->holdsSymbols()) [[likely]] {
+                            putEntry<Shape>(next[k], *entry);
                             bits[k] <<= entry->length;
                             at[k] += entry->length;
                             continue;
                         }
-                        // A long code: the second level, with bits loaded afresh
-                        // (the code takes at most LONG_CODE_BITS, three bytes).
-                        if (entry->kind() != EntryKind::SUBTABLE || at[k] / 8 + 4 > lastLoad) {
+                        // A long code: the second level, with bits loaded afresh.
+                        if (entry->kind() != EntryKind::SUBTABLE ||
+                            at[k] / 8 + LONG_CODE_BYTES > lastLoad) {
                             goto unusual;
                         }
-                        bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
-                        entry = &entries[entry->value() +
-                                         ((bits[k] << ROOT_BITS) >> (64 - entry->subBits()))];
-                        if (!entry->symbols()) {
+                        bits[k] = bitsAt(data, at[k]);
+                        entry = &secondLevel(entries, *entry, bits[k], ROOT_BITS);
+                        if (!entry->holdsSymbols()) {
                             goto unusual;
                         }
-                        Shape::store(next[k], *entry);
-                        next[k] += entry->count();
+                        putEntry<Shape>(next[k], *entry);
                         at[k] += ROOT_BITS + entry->length;
-                        bits[k] = loadBigEndian(data + at[k] / 8) << (at[k] % 8);
+                        bits[k] = bitsAt(data, at[k]);
                     }
                 }
             }
@@ -168,8 +166,6 @@ class LaneKernel {
     }
 
   private:
-    static constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
-
     static bool canRound(const LaneState& s) {
         return s.byte <= s.lastByte && s.next <= s.outStop;
     }
@@ -183,46 +179,31 @@ class LaneKernel {
                     *s.mark++ = {s.position(), s.outOffset()};
                 }
             }
-            const DecodeEntry& entry = entries[s.bits >> (64 - ROOT_BITS)];
-            if (!entry.symbols()) {
+            const DecodeEntry& entry = firstLevel(entries, s.bits, ROOT_BITS);
+            if (!entry.holdsSymbols()) {
                 return unusual(s, entry);
             }
-            put(s, entry);
-            consume(s, entry.length);
+            putEntry<Shape>(s.next, entry);
+            s.consume(entry.length);
         }
         return true;
-    }
-
-    void refill(LaneState& s) const {
-        s.bits |= loadBigEndian(data + s.byte) >> s.count;
-        s.byte += (63 - s.count) >> 3;
-        s.count |= REFILL_BITS;
-        assert(s.count >= REFILL_BITS && s.count < 64);
-    }
-    static void consume(LaneState& s, uint32_t used) {
-        s.bits <<= used;
-        s.count -= used;
-    }
-    static void put(LaneState& s, const DecodeEntry& entry) {
-        Shape::store(s.next, entry);
-        s.next += entry.count();
     }
 
     // A second-level code, or the end-of-data code of a speculative lane.
     bool unusual(LaneState& s, DecodeEntry entry) const {
         uint32_t used = 0;
         if (entry.kind() == EntryKind::SUBTABLE) {
-            if (s.count < LONG_CODE_BITS) {
+            if (s.count < Shape::LONG_CODE_BITS) {
                 if (s.byte > lastLoad) {
                     return false;
                 }
-                refill(s);
+                s.refill(data);
             }
-            entry = entries[entry.value() + ((s.bits << ROOT_BITS) >> (64 - entry.subBits()))];
+            entry = secondLevel(entries, entry, s.bits, ROOT_BITS);
             used = ROOT_BITS;
-            if (entry.symbols()) {
-                put(s, entry);
-                consume(s, used + entry.length);
+            if (entry.holdsSymbols()) {
+                putEntry<Shape>(s.next, entry);
+                s.consume(used + entry.length);
                 return true;
             }
             if (entry.kind() == EntryKind::NODE) {
@@ -231,7 +212,7 @@ class LaneKernel {
         }
         if (entry.kind() == EntryKind::END && s.speculative && s.lane->ends.size() < MAX_ENDS) {
             s.lane->ends.push_back({s.position(), s.outOffset()});
-            consume(s, used + entry.length);
+            s.consume(used + entry.length);
             return true;
         }
         return false;
@@ -244,10 +225,7 @@ class LaneKernel {
         const NodeWalk walked = walkNodes(nodes, data, end, node, at);
         switch (walked.link.kind()) {
             case LinkKind::LEAF:
-                *s.next++ = static_cast<uint8_t>(walked.link.value());
-                if (wide) {
-                    *s.next++ = static_cast<uint8_t>(walked.link.value() >> 8);
-                }
+                putLeaf(s.next, walked.link.value(), wide);
                 restart(s, walked.after);
                 return true;
             case LinkKind::END:
@@ -363,7 +341,7 @@ double maxBytesPerBit(const DecodeTable& table) {
     double most = 2.0 / table.rootBits();
     for (size_t i = 0; i < (size_t{1} << table.rootBits()); ++i) {
         const DecodeEntry& entry = table.entries()[i];
-        if (entry.symbols()) {
+        if (entry.holdsSymbols()) {
             most = std::max(most, static_cast<double>(entry.count()) / entry.length);
         }
     }

@@ -17,22 +17,19 @@
 // often reads one), so it notes the code and decodes on past it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "decode/DecodeTable.h"
+#include "decode/LookupKernel.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
-
-struct LaneMark {
-    uint64_t bit;  // a bit of the input block where the lane began an entry
-    size_t out;    // the lane's output bytes before that entry
-};
 
 struct Lane {
     // Set before the run. The buffers are left uninitialised: a lane touches
@@ -67,41 +64,38 @@ using LaneSet = std::array<Lane, LANE_COUNT>;
 template <class Shape>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes);
 
-// Where a path meets a lane: the first of the lane's marks, or else of its
-// checkpoints, that the path stands on as it decodes on. The marks catch a
-// path that resynchronises within the lane's first entries, the usual case;
-// the checkpoints, one that does so only further on.
-struct LaneMeeting {
-    const LaneMark* point = nullptr;  // the boundary shared, if any
-    bool stopped = false;             // the path stopped before it
-};
-
-// The path stands at `position`; `advanceTo(bit)` decodes it on to the first
-// entry that starts at `bit` or past it, moving `position`, and is false if it
-// stopped before.
-template <typename AdvanceTo>
-LaneMeeting meetLane(std::span<const LaneMark> marks, std::span<const LaneMark> checkpoints,
-                     const uint64_t& position, AdvanceTo&& advanceTo) {
-    for (const std::span<const LaneMark> points : {marks, checkpoints}) {
-        for (const LaneMark& point : points) {
-            if (point.bit < position) {
-                continue;
-            }
-            if (!advanceTo(point.bit)) {
-                return {nullptr, true};
-            }
-            if (position == point.bit) {
-                return {&point, false};
-            }
-        }
-    }
-    return {};
+// The lane's findings as a stretch to join (StretchJoin.h), whose one piece is
+// `piece`, the lane's output (outputOf).
+inline StretchPiece outputOf(const Lane& lane) {
+    return {lane.output.get(), 0, lane.produced, lane.ends};
+}
+inline Stretch stretchOf(const Lane& lane, const StretchPiece& piece) {
+    return {{lane.marks.get(), lane.markCount}, lane.checkpoints, {&piece, 1}, lane.stop};
 }
 
-template <typename AdvanceTo>
-LaneMeeting meetLane(const Lane& lane, const uint64_t& position, AdvanceTo&& advanceTo) {
-    return meetLane({lane.marks.get(), lane.markCount}, lane.checkpoints, position,
-                    std::forward<AdvanceTo>(advanceTo));
+// The least input decoded in lanes: every lane starts at least LOAD_BYTES
+// before the end, with a part worth a lane.
+inline constexpr size_t MIN_LANE_INPUT_BYTES = LANE_COUNT * 2 * LOAD_BYTES;
+
+// A lane's part of `bits` bits of body. Every code boundary lies a multiple
+// of the lengths' `divisor` after a true one: parts of such multiples start
+// every lane on one when the code is flat, where a lane started inside a code
+// would never find one. A part shorter than the divisor is left as it is.
+inline uint64_t lanePart(uint64_t bits, uint64_t divisor) {
+    const uint64_t part = bits / LANE_COUNT;
+    return part >= divisor ? part - part % divisor : part;
+}
+
+// Places the lanes on parts of `part` bits from `start`, the last one taking
+// the rest, up to `lastTarget`; with `trueStart`, the first lane starts on a
+// true code boundary, and only the others are speculative.
+inline void placeLanes(LaneSet& lanes, uint64_t start, uint64_t part, uint64_t lastTarget,
+                       bool trueStart) {
+    for (size_t k = 0; k < LANE_COUNT; ++k) {
+        lanes[k].start = start + k * part;
+        lanes[k].speculative = k > 0 || !trueStart;
+        lanes[k].target = k + 1 < LANE_COUNT ? start + (k + 1) * part : lastTarget;
+    }
 }
 
 // The most output bytes any bit of a body can give under `table`.
@@ -110,8 +104,19 @@ double maxBytesPerBit(const DecodeTable& table);
 // Output room a lane needs beyond its part.
 size_t laneSlackBytes();
 
-// A lane may run a little past its part: a round and a long code.
-inline constexpr uint64_t LANE_OVERRUN_BITS = 128;
+// How far a lane may run past its part, at most: its last round starts in
+// the byte its part ends in, and takes up to a refill's worth of lookups,
+// each of them a long code when all lanes run together; the most of any
+// table shape. Its room for output (laneRoom) counts these bits too.
+constexpr uint64_t laneOverrunBits() {
+    uint64_t most = 0;
+    for (const int32_t root : DecodeTable::ROOT_WIDTHS) {
+        const uint64_t longCode = static_cast<uint64_t>(root + DecodeTable::MAX_SUB_BITS);
+        most = std::max(most, REFILL_BITS / static_cast<uint32_t>(root) * longCode);
+    }
+    return 7 + most;
+}
+inline constexpr uint64_t LANE_OVERRUN_BITS = laneOverrunBits();
 
 // The output room for `bits` of body at `bytesPerBit` (maxBytesPerBit), the
 // lane's slack included.

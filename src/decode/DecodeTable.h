@@ -44,9 +44,9 @@ struct DecodeEntry {
     uint8_t length;  // bits taken by the entry's codes, or by the index for SUBTABLE
     uint8_t tag;     // SYMBOLS: how many of `bytes` are output (at least 1); else see KIND_TAGS
 
-    bool symbols() const { return tag < KIND_TAGS; }
+    bool holdsSymbols() const { return tag < KIND_TAGS; }
     EntryKind kind() const {
-        return symbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(tag - KIND_TAGS);
+        return holdsSymbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(tag - KIND_TAGS);
     }
     uint32_t count() const { return tag; }  // SYMBOLS only
     uint32_t value() const {
@@ -110,6 +110,7 @@ class DecodeTable {
     static constexpr std::array<int32_t, 3> ROOT_WIDTHS = {SHORT_BODY_ROOT_BITS, NARROW_ROOT_BITS,
                                                            WIDE_ROOT_BITS};
     static constexpr int32_t MIN_ROOT_BITS = SHORT_BODY_ROOT_BITS;
+    static constexpr int32_t MAX_ROOT_BITS = ROOT_WIDTHS.back();
 
     // An entry packs at most this many output bytes, unless a byte has a
     // one-bit code (a body of mostly that byte): then up to
@@ -194,6 +195,8 @@ struct TableShape {
     static constexpr int32_t ROOT_BITS = ROOT;
     static constexpr uint32_t PACKED_BYTES = PACKED;
     static constexpr size_t STORE_BYTES = PACKED <= 4 ? 4 : 8;
+    // The most bits a code taken through both levels spans.
+    static constexpr uint32_t LONG_CODE_BITS = ROOT + DecodeTable::MAX_SUB_BITS;
 
     static void store(uint8_t* out, const DecodeEntry& entry) {
         std::memcpy(out, &entry, STORE_BYTES);

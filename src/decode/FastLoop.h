@@ -5,70 +5,52 @@
 // the first level whose bits are not at hand, a code past the second level,
 // the end-of-data code, a missing node) is left for the caller to decode an
 // entry at a time.
-//
-// The bit buffer is refilled the branchless way: whole bytes are ORed in
-// below the bits it still holds, so the lookups after a refill need not wait
-// for the load, only the last bits do.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "decode/BitLoad.h"
 #include "decode/DecodeTable.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 
 // Decodes from bit `cursor` of `data`, storing at `out`, and advances both
-// past what it took. No load starts at or past `stopByte`. Before each round,
-// `beforeRound(bit, out)` is asked whether to take it, with the round's first
-// bit and output position.
+// past what it took. No load reads a byte at or past `stopByte`. Before each
+// round, `beforeRound(bit, out)` is asked whether to take it, with the
+// round's first bit and output position.
 template <class Shape, typename BeforeRound>
 void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByte, uint64_t& cursor,
                  uint8_t*& out, const uint8_t* outLimit, BeforeRound&& beforeRound) {
     constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
-    constexpr uint32_t LOOKUPS = REFILL_BITS / ROOT_BITS;  // lookups per refill
+    constexpr uint32_t LOOKUPS = lookupsPerRefill<Shape>();
     constexpr size_t ROUND_BYTES = roundBytes<Shape>();
-    constexpr uint32_t LONG_CODE_BITS = ROOT_BITS + DecodeTable::MAX_SUB_BITS;
+    // A refill leaves bits for every lookup of a round, and for a long code.
+    static_assert(LOOKUPS * ROOT_BITS <= REFILL_BITS && Shape::LONG_CODE_BITS <= REFILL_BITS);
     if (stopByte < LOAD_BYTES || cursor / 8 > stopByte - LOAD_BYTES) {
         return;
     }
     const size_t lastLoad = stopByte - LOAD_BYTES;  // the last byte a load may start at
-    size_t byte = cursor / 8;                       // the first byte not yet in `bits`
-    uint64_t bits = 0;                              // unread bits, the next one topmost
-    uint32_t count = 0;                             // how many bits of `bits` are valid
-    uint8_t* next = out;                            // the next output byte
+    BitWindow window{0, 0, static_cast<size_t>(cursor / 8)};
+    uint8_t* next = out;  // the next output byte
 
-    auto refill = [&] {
-        bits |= loadBigEndian(data + byte) >> count;
-        byte += (63 - count) >> 3;
-        count |= REFILL_BITS;
-        assert(count >= REFILL_BITS && count < 64);
-    };
-    auto consume = [&](uint32_t used) {
-        bits <<= used;
-        count -= used;
-    };
-    refill();
-    consume(static_cast<uint32_t>(cursor % 8));
+    window.refill(data);
+    window.consume(static_cast<uint32_t>(cursor % 8));
 
-    while (byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES &&
-           beforeRound(byte * 8 - count, next)) {
-        refill();
+    while (window.byte <= lastLoad && static_cast<size_t>(outLimit - next) >= ROUND_BYTES &&
+           beforeRound(window.position(), next)) {
+        window.refill(data);
         // The entry is stored from the table itself: a copy of it, stored
         // and read back at another width, would stall each lookup.
         const DecodeEntry* entry = nullptr;
         uint32_t lookup = 0;
         for (; lookup < LOOKUPS; ++lookup) {
-            entry = &entries[bits >> (64 - ROOT_BITS)];
-            if (!entry->symbols()) {
+            entry = &firstLevel(entries, window.bits, ROOT_BITS);
+            if (!entry->holdsSymbols()) {
                 break;
             }
-            Shape::store(next, *entry);
-            next += entry->count();
-            consume(entry->length);
+            putEntry<Shape>(next, *entry);
+            window.consume(entry->length);
         }
         if (lookup == LOOKUPS) {
             continue;
@@ -78,22 +60,20 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
         if (entry->kind() != EntryKind::SUBTABLE) {
             break;
         }
-        if (count < LONG_CODE_BITS) {
-            if (byte > lastLoad) {
+        if (window.count < Shape::LONG_CODE_BITS) {
+            if (window.byte > lastLoad) {
                 break;
             }
-            refill();
+            window.refill(data);
         }
-        const DecodeEntry* sub =
-            &entries[entry->value() + ((bits << ROOT_BITS) >> (64 - entry->subBits()))];
-        if (!sub->symbols()) {
+        const DecodeEntry* sub = &secondLevel(entries, *entry, window.bits, ROOT_BITS);
+        if (!sub->holdsSymbols()) {
             break;
         }
-        Shape::store(next, *sub);
-        next += sub->count();
-        consume(ROOT_BITS + sub->length);
+        putEntry<Shape>(next, *sub);
+        window.consume(ROOT_BITS + sub->length);
     }
-    cursor = byte * 8 - count;
+    cursor = window.position();
     out = next;
 }
 

@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "decode/ChainDecoder.h"
 #include "decode/ChunkDecoder.h"
-#include "decode/ChunkSlot.h"
 #include "decode/DecodeLanes.h"
+#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 
@@ -154,45 +155,45 @@ class ChunkRun {
         changed.notify_all();
     }
 
-    // Joins the true path to the chunk in `slot`; false when the run ends
-    // here, the true path standing where the sequential decoder goes on.
-    bool anchor(const ChunkSlot& slot, OutputBuffer& output) {
-        const LaneMeeting meeting = meetLane(slot.marks, slot.checkpoints, truePos,
-                                             [&](uint64_t bit) { return advanceTo(bit, output); });
-        if (meeting.stopped) {
-            return false;
-        }
-        if (meeting.point == nullptr) {
-            // No boundary shared: the chunk is decoded again, on the true path.
-            return advanceTo(chunkTarget(slot.chunk), output);
-        }
-        return writeFrom(slot, *meeting.point, output);
-    }
+    // The true path, as it anchors a chunk.
+    struct TruePath {
+        static constexpr bool SPECULATIVE = false;
 
-    // Writes the chunk's pieces from `sync`, a boundary of its first piece
-    // that the true path stands on. From there on the chunk's path took the
-    // true path's entries, so the first end-of-data code it passed from there
-    // is the real one.
-    bool writeFrom(const ChunkSlot& slot, const LaneMark& sync, OutputBuffer& output) {
-        for (size_t k = 0; k < slot.pieceCount; ++k) {
-            const ChunkPiece& piece = slot.pieces[k];
-            const size_t from = k == 0 ? sync.out : piece.from;
-            const auto last = std::find_if(piece.ends.begin(), piece.ends.end(),
-                                           [&](const LaneMark& e) { return e.bit >= sync.bit; });
-            if (last != piece.ends.end()) {
-                output.write(piece.bytes + from, last->out - from);
-                truePos = last->bit;
-                return false;
-            }
-            output.write(piece.bytes + from, piece.to - from);
+        uint64_t position() const { return run.truePos; }
+        Advance advanceTo(uint64_t bit) { return run.advanceTo(bit, output); }
+        void standAt(uint64_t bit) { run.truePos = bit; }
+        void take(const uint8_t* bytes, size_t count) { output.write(bytes, count); }
+
+        ChunkRun& run;
+        OutputBuffer& output;
+    };
+
+    // Joins the true path to the chunk in `slot` (StretchJoin.h); false when
+    // the run ends here, the true path standing where the sequential decoder
+    // goes on: before a code it does not take, or on the real end-of-data
+    // code the chunk passed.
+    bool anchor(const ChunkSlot& slot, OutputBuffer& output) {
+        TruePath path{*this, output};
+        const Stretch chunk{
+            slot.marks, slot.checkpoints, {slot.pieces.data(), slot.pieceCount}, slot.stop};
+        switch (joinStretch(path, chunk)) {
+            case Join::JOINED:
+                return true;
+            case Join::UNMET:
+                // No boundary shared: the chunk is decoded again, on the true path.
+                return advanceTo(chunkTarget(slot.chunk), output) == Advance::REACHED;
+            case Join::AT_END:
+            case Join::STOPPED:
+            case Join::ENDED:
+                break;
         }
-        truePos = slot.stop;
-        return true;
+        return false;
     }
 
     // Decodes on the true path up to the first entry that starts at `bit` or
-    // past it; false if it stopped before.
-    bool advanceTo(uint64_t bit, OutputBuffer& output) {
+    // past it; it stops before the end-of-data code, a missing node or the
+    // input's last bytes.
+    Advance advanceTo(uint64_t bit, OutputBuffer& output) {
         while (truePos < bit) {
             output.reserve(TRUE_PATH_ROOM);
             Chain chain{truePos, output.cursor(), output.limit()};
@@ -200,10 +201,10 @@ class ChunkRun {
             output.commit(chain.out);
             truePos = chain.bit;
             if (stop != ChainStop::TARGET && stop != ChainStop::ROOM) {
-                return false;
+                return Advance::STOPPED;
             }
         }
-        return true;
+        return Advance::REACHED;
     }
 
     const DecodeTable& table;
@@ -227,33 +228,25 @@ class ChunkRun {
 
 }  // namespace
 
-#ifdef QUORLE_TEST_HOOKS
-namespace {
-const ChunkLayout* testLayout = nullptr;
-}  // namespace
-
-void setTestChunkLayout(const ChunkLayout* layout) {
-    testLayout = layout;
-}
-const ChunkLayout* testChunkLayout() {
-    return testLayout;
-}
-#endif
-
-uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
-                        uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output, ChunkSlots& slots, IdleWork* idle) {
+ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
+                          uint64_t startBit, unsigned threads, const ChunkLayout& layout,
+                          OutputBuffer& output, ChunkSlots& slots, IdleWork* idle) {
     threads = std::max(threads, 1u);
     const size_t slotCount = layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2;
     std::unique_ptr<ChunkRun> run;
+    uint64_t at = startBit;  // all of it sequential, unless the run can be had
     try {
         slots.resize(slotCount);
         run = std::make_unique<ChunkRun>(table, data, end, startBit, layout, slots);
     } catch (const std::bad_alloc&) {
-        return startBit;  // all of it sequential
+        run.reset();
     }
-    run->startWorkers(threads - 1);
-    return run->run(output, idle);
+    if (run) {
+        run->startWorkers(threads - 1);
+        at = run->run(output, idle);
+    }
+    static_assert(NEAR_END_BYTES == LOAD_BYTES);
+    return {at, at / 8 + NEAR_END_BYTES > end};
 }
 
 }  // namespace quorle::detail

@@ -1,6 +1,6 @@
 // Decoding one body, wholly in memory, on several threads. The body is cut
 // into chunks; each worker decodes a chunk from its first bit, speculatively,
-// into a slot of its own (ChunkSlot.h). The chunks are anchored in order
+// into a slot of its own (ChunkDecoder.h). The chunks are anchored in order
 // on the calling thread: from the true end of the chunk before, the true path
 // decodes until it stands where the chunk began an entry, one of its marks or
 // checkpoints; from there the chunk's pieces are the true output. A chunk that
@@ -16,9 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decode/ChunkSlot.h"
+#include "decode/ChunkDecoder.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
 
@@ -26,7 +27,7 @@ struct ChunkLayout {
     uint64_t chunkBits = uint64_t{1} << 23;  // input per chunk: 1 MiB
     size_t slotCount = 0;                    // chunks decoded or waiting at once; 0: twice
                                              // the threads, plus two
-    size_t markCount = 256;                  // first entries each lane of a chunk marks
+    size_t markCount = DEFAULT_MARK_COUNT;   // first entries each lane of a chunk marks
     // Every code length a multiple of this: speculative chunks start at a bit
     // congruent to the body's first one modulo it, so on a code boundary when
     // the code is flat. 0: the table's own (DecodeTable::lengthDivisor).
@@ -48,22 +49,25 @@ class IdleWork {
     ~IdleWork() = default;
 };
 
+// Where the chunks left the true path: at a code they do not take (an
+// end-of-data code, a missing node), or near the end of the input, where more
+// input would let them go on.
+struct ChunksStop {
+    uint64_t bit = 0;      // a true code boundary, where the sequential decoder takes over
+    bool nearEnd = false;  // fewer than NEAR_END_BYTES of input lie past `bit`
+};
+// The input the chunks leave unread at its end, at most, when nothing but
+// the end stopped them: the bytes a load needs.
+inline constexpr size_t NEAR_END_BYTES = 8;
+
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the
-// true output to `output`. Returns the bit, a true code boundary, where the
-// sequential decoder takes over. Threads or slot memory that cannot be had
-// leave fewer workers, down to none: the calling thread then does it all.
+// true output to `output`. Threads or slot memory that cannot be had leave
+// fewer workers, down to none: the calling thread then does it all.
 // Exceptions from `output` (a full or failed sink) stop the workers and pass,
 // as do those of `idle`.
-uint64_t decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
-                        uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                        OutputBuffer& output, ChunkSlots& slots, IdleWork* idle = nullptr);
-
-#ifdef QUORLE_TEST_HOOKS
-// Tests: the layout whole-buffer decoding on several threads uses for a body
-// of any size, small chunks included; null for the usual one.
-void setTestChunkLayout(const ChunkLayout* layout);
-const ChunkLayout* testChunkLayout();
-#endif
+ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
+                          uint64_t startBit, unsigned threads, const ChunkLayout& layout,
+                          OutputBuffer& output, ChunkSlots& slots, IdleWork* idle = nullptr);
 
 }  // namespace quorle::detail

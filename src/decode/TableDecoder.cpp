@@ -19,9 +19,9 @@
 #include <memory>
 #include <new>
 
-#include "decode/BitLoad.h"
 #include "decode/DecodeLanes.h"
 #include "decode/FastLoop.h"
+#include "decode/LookupKernel.h"
 #include "format/DecodeError.h"
 
 namespace quorle::detail {
@@ -30,7 +30,7 @@ namespace {
 
 class TableDecoder {
   public:
-    TableDecoder(const DecodeTable& table, BitInputFile& input, OutputBuffer& output)
+    TableDecoder(const DecodeTable& table, BitInput& input, OutputBuffer& output)
         : table(table), input(input), output(output) {
         takeInput();
         takeOutput();
@@ -52,8 +52,7 @@ class TableDecoder {
   private:
     template <class Shape>
     void runWith(const std::optional<LaneLayout>& layout) {
-        const size_t smallest =
-            layout ? std::max(layout->minWindowBytes, LANE_COUNT * 2 * LOAD_BYTES) : 0;
+        const size_t smallest = layout ? std::max(layout->minWindowBytes, MIN_LANE_INPUT_BYTES) : 0;
         do {
             while (layout && useLanes && end - cursor / 8 >= smallest) {
                 if (lanesRound<Shape>(*layout)) {
@@ -73,13 +72,15 @@ class TableDecoder {
     template <class Shape>
     bool stitch();
     template <class Shape>
-    bool advanceTo(uint64_t bit);
-    void append(const Lane& lane, size_t from, size_t to);
-    bool decodeOne();
+    Advance advanceTo(uint64_t bit);
+    void append(const uint8_t* bytes, size_t count);
+    template <class Shape>
+    struct TruePath;
+    // Inlined into the loops that call it, as a call per entry costs.
+    [[gnu::always_inline]] bool decodeOne();
     bool walkFrom(uint32_t node);
     int32_t nextBit();
     void fetchMore();
-    void put(const DecodeEntry& entry);
 
     void takeInput() {
         data = input.blockData();
@@ -99,10 +100,9 @@ class TableDecoder {
     }
     // Whether a 64-bit load at the cursor reads input bytes only.
     bool canLoad() const { return cursor / 8 + LOAD_BYTES <= end; }
-    uint64_t load() const { return loadBigEndian(data + cursor / 8) << (cursor % 8); }
 
     const DecodeTable& table;
-    BitInputFile& input;
+    BitInput& input;
     OutputBuffer& output;
     const uint8_t* data = nullptr;   // the input block
     size_t end = 0;                  // bytes of input in the block
@@ -132,23 +132,12 @@ void TableDecoder::fastLoop(size_t stopByte) {
 template <class Shape>
 bool TableDecoder::lanesRound(const LaneLayout& layout) {
     const size_t windowEnd = std::min(end, cursor / 8 + std::max(layout.windowBytes, size_t{1}));
-    uint64_t part = (windowEnd * 8 - cursor) / LANE_COUNT;
-    // Every code boundary lies a multiple of the lengths' divisor after the
-    // true position: parts of such multiples start every lane on one when
-    // the code is flat, where a lane started inside a code would never find
-    // one.
-    const auto divisor = static_cast<uint64_t>(table.lengthDivisor());
-    if (part >= divisor) {
-        part -= part % divisor;
-    }
+    const uint64_t part =
+        lanePart(windowEnd * 8 - cursor, static_cast<uint64_t>(table.lengthDivisor()));
     if (!prepareLanes(layout, part)) {
         return false;
     }
-    for (size_t k = 0; k < LANE_COUNT; ++k) {
-        (*lanes)[k].start = cursor + k * part;
-        (*lanes)[k].speculative = k > 0;
-        (*lanes)[k].target = k + 1 < LANE_COUNT ? cursor + (k + 1) * part : windowEnd * 8;
-    }
+    placeLanes(*lanes, cursor, part, windowEnd * 8, true);
     runLanes<Shape>(table, data, end, *lanes);
     return stitch<Shape>();
 }
@@ -177,46 +166,50 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
     return true;
 }
 
-// Lane 0's output is the true output. Each later lane's output joins it from
-// the first boundary that the true path, coming from the lane before, shares
-// with it: one of the lane's marks, or else one of its checkpoints, which the
-// true path decodes on to one by one. The true path then stands where the
-// lane stopped. A lane with no such boundary is of no use: the true path
-// decodes its part alone. A code on which window after window no lane
-// joins is one that does not resynchronise: its lanes cost more than they
-// give, and the rest of the body goes through one lane.
+// The true path as it joins the lanes.
+template <class Shape>
+struct TableDecoder::TruePath {
+    static constexpr bool SPECULATIVE = false;
+
+    uint64_t position() const { return decoder.cursor; }
+    Advance advanceTo(uint64_t bit) { return decoder.advanceTo<Shape>(bit); }
+    void standAt(uint64_t bit) { decoder.cursor = bit; }
+    void take(const uint8_t* bytes, size_t count) { decoder.append(bytes, count); }
+
+    TableDecoder& decoder;
+};
+
+// Lane 0's output is the true output; each later lane's joins it
+// (StretchJoin.h), the true path coming from the lane before. A lane it does
+// not meet is of no use: the true path has decoded its part alone. A code on
+// which window after window no lane joins is one that does not
+// resynchronise: its lanes cost more than they give, and the rest of the
+// body goes through one lane. True once the end-of-data code has been taken.
 template <class Shape>
 bool TableDecoder::stitch() {
     const LaneSet& set = *lanes;
     assert(set[0].start == cursor);
-    append(set[0], 0, set[0].produced);
+    append(set[0].output.get(), set[0].produced);
     cursor = set[0].stop;
+    TruePath<Shape> path{*this};
     bool joined = false;
     for (size_t k = 1; k < LANE_COUNT; ++k) {
-        const Lane& lane = set[k];
-        const LaneMeeting meeting =
-            meetLane(lane, cursor, [&](uint64_t bit) { return !advanceTo<Shape>(bit); });
-        if (meeting.stopped) {
-            return true;
+        const StretchPiece piece = outputOf(set[k]);
+        switch (joinStretch(path, stretchOf(set[k], piece))) {
+            case Join::JOINED:
+                joined = true;
+                break;
+            case Join::UNMET:
+                break;
+            case Join::AT_END: {
+                const bool ended = decodeOne();
+                assert(ended);
+                return ended;
+            }
+            case Join::STOPPED:  // the true path here stops only at the end
+            case Join::ENDED:
+                return true;
         }
-        const LaneMark* const sync = meeting.point;
-        if (sync == nullptr) {
-            continue;
-        }
-        joined = true;
-        // From the shared boundary on, the lane took the true path's entries,
-        // so the first end-of-data code it passed from there is the real one.
-        const auto last = std::find_if(lane.ends.begin(), lane.ends.end(),
-                                       [&](const LaneMark& e) { return e.bit >= sync->bit; });
-        if (last != lane.ends.end()) {
-            append(lane, sync->out, last->out);
-            cursor = last->bit;
-            const bool ended = decodeOne();
-            assert(ended);
-            return ended;
-        }
-        append(lane, sync->out, lane.produced);
-        cursor = lane.stop;
     }
     unjoinedWindows = joined ? 0 : unjoinedWindows + 1;
     if (unjoinedWindows == MAX_UNJOINED_WINDOWS) {
@@ -226,50 +219,53 @@ bool TableDecoder::stitch() {
 }
 
 // Decodes on the true path up to the first entry that starts at `bit` or
-// past it; true once the end-of-data code has been taken.
+// past it; it stops only at the end-of-data code (the rest throws).
 template <class Shape>
-bool TableDecoder::advanceTo(uint64_t bit) {
+Advance TableDecoder::advanceTo(uint64_t bit) {
     while (cursor < bit) {
         makeRoom(roundBytes<Shape>());
-        // A round takes up to REFILL_BITS from about the load's first byte:
-        // none starts so near `bit` that it could pass it.
-        const uint64_t lastStart = bit > 2 * REFILL_BITS ? (bit - 2 * REFILL_BITS) / 8 : 0;
+        // No round starts within MARGIN bits of `bit`, so none can pass it.
+        constexpr uint64_t MARGIN = 2 * REFILL_BITS;
+        static_assert(roundBits<Shape>() <= MARGIN);
+        const uint64_t lastStart = bit > MARGIN ? (bit - MARGIN) / 8 : 0;
         fastLoop<Shape>(std::min(end, static_cast<size_t>(lastStart) + LOAD_BYTES));
         if (cursor >= bit) {
             break;
         }
         if (decodeOne()) {
-            return true;
+            return Advance::ENDED;
         }
     }
-    return false;
+    return Advance::REACHED;
 }
 
-void TableDecoder::append(const Lane& lane, size_t from, size_t to) {
+void TableDecoder::append(const uint8_t* bytes, size_t count) {
     output.commit(out);
-    output.write(lane.output.get() + from, to - from);
+    output.write(bytes, count);
     takeOutput();
 }
 
 // Decodes one table entry, or one code bit by bit near the end of the
 // input; true once the end-of-data code has been taken.
-bool TableDecoder::decodeOne() {
+inline bool TableDecoder::decodeOne() {
     makeRoom(AnyShape::STORE_BYTES);
     codeStart = cursor;
     if (!canLoad()) {
         return walkFrom(0);
     }
-    const uint64_t window = load();
+    // A load holds a code through both levels, from any bit of its first byte.
+    static_assert(7 + DecodeTable::MAX_ROOT_BITS + DecodeTable::MAX_SUB_BITS <= 64);
+    const uint64_t window = bitsAt(data, cursor);
     const int32_t rootBits = table.rootBits();
-    DecodeEntry entry = table.entries()[window >> (64 - rootBits)];
+    DecodeEntry entry = firstLevel(table.entries(), window, rootBits);
     if (entry.kind() == EntryKind::SUBTABLE) {
         cursor += static_cast<uint64_t>(rootBits);
-        entry = table.entries()[entry.value() + ((window << rootBits) >> (64 - entry.subBits()))];
+        entry = secondLevel(table.entries(), entry, window, rootBits);
     }
     cursor += entry.length;
     switch (entry.kind()) {
         case EntryKind::SYMBOLS:
-            put(entry);
+            putEntry<AnyShape>(out, entry);
             return false;
         case EntryKind::END:
             return true;
@@ -294,10 +290,7 @@ bool TableDecoder::walkFrom(uint32_t node) {
                 node = link.value();
                 break;
             case LinkKind::LEAF:
-                *out++ = static_cast<uint8_t>(link.value());
-                if (table.wideSymbols()) {
-                    *out++ = static_cast<uint8_t>(link.value() >> 8);
-                }
+                putLeaf(out, link.value(), table.wideSymbols());
                 return false;
             case LinkKind::END:
                 return true;
@@ -343,14 +336,9 @@ void TableDecoder::fetchMore() {
     }
 }
 
-void TableDecoder::put(const DecodeEntry& entry) {
-    AnyShape::store(out, entry);
-    out += entry.count();
-}
-
 }  // namespace
 
-void decodeCodes(const DecodeTable& table, BitInputFile& input, OutputBuffer& output,
+void decodeCodes(const DecodeTable& table, BitInput& input, OutputBuffer& output,
                  const std::optional<LaneLayout>& lanes) {
     TableDecoder(table, input, output).run(lanes);
 }

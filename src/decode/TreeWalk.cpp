@@ -4,7 +4,7 @@
 
 namespace quorle::detail {
 
-void walkCodes(BitInputFile& input, const CodeNode* root, bool wideSymbols, OutputBuffer& output) {
+void walkCodes(BitInput& input, const CodeNode* root, bool wideSymbols, OutputBuffer& output) {
     for (;;) {
         const CodeNode* node = root;
         do {

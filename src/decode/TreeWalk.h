@@ -4,7 +4,7 @@
 // cannot be had.
 #pragma once
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/OutputBuffer.h"
 #include "tree/CodeNode.h"
 
@@ -14,6 +14,6 @@ namespace quorle::detail {
 // `output`; a wide symbol gives two bytes, low first. Writes no trailing byte.
 // Throws DecodeError: INPUT_EXHAUSTED when a bit is needed and there is none,
 // NO_SUCH_CODE at a step to a node the tree lacks (a null `root` lacks all).
-void walkCodes(BitInputFile& input, const CodeNode* root, bool wideSymbols, OutputBuffer& output);
+void walkCodes(BitInput& input, const CodeNode* root, bool wideSymbols, OutputBuffer& output);
 
 }  // namespace quorle::detail

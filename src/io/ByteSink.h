@@ -12,6 +12,10 @@ namespace quorle::detail {
 // at the first failed write instead of running on for output that is lost.
 struct WriteError {};
 
+// Thrown by a sink over a caller's buffer once it is full: a whole-buffer
+// call stops there.
+struct OutputFull {};
+
 class ByteSink {
   public:
     virtual ~ByteSink() = default;

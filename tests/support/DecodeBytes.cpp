@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "format/DecodeError.h"
 
@@ -13,11 +13,11 @@ DecodeResult decodeBytes(const std::vector<uint8_t>& coded) {
     DecodeResult result;
     VectorSink sink;
     {
-        BitInputFile input(std::make_unique<MemorySource>(coded));
+        BitInput input(std::make_unique<MemorySource>(coded));
         OutputBuffer output(sink);
         try {
             if (!input.isEmpty()) {
-                decodeStream(input, output);
+                decodeFile(input, output);
             }
         } catch (const DecodeError& error) {
             result.error = error.code;

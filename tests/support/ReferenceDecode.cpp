@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "decode/BitInputFile.h"
-#include "decode/DecodeStream.h"
+#include "decode/BitInput.h"
+#include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
 #include "format/DecodeError.h"
 #include "io/ByteSink.h"
@@ -43,12 +43,12 @@ DecodeOutcome referenceDecode(const std::vector<uint8_t>& coded) {
     VectorSink sink;
     auto owned = std::make_unique<CountingSource>(coded);
     CountingSource& source = *owned;
-    BitInputFile input(std::move(owned));
+    BitInput input(std::move(owned));
     {
         OutputBuffer output(sink);
         try {
             if (!input.isEmpty()) {
-                decodeStream(input, output, BodyDecoder::TREE_WALK);
+                decodeFile(input, output, BodyDecoder::TREE_WALK);
             }
         } catch (const DecodeError& error) {
             outcome.error = error.code;

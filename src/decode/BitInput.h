@@ -18,9 +18,9 @@
 
 namespace quorle::detail {
 
-class BitInputFile {
+class BitInput {
   public:
-    explicit BitInputFile(std::unique_ptr<ByteSource> source);
+    explicit BitInput(std::unique_ptr<ByteSource> source);
 
     // Bytes in the input: a regular file's size, or, for a stream, every byte it
     // delivers up to its end (the rest is read and counted when asked for).

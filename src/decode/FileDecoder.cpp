@@ -1,4 +1,4 @@
-#include "decode/DecodeStream.h"
+#include "decode/FileDecoder.h"
 
 #include <memory>
 #include <new>
@@ -8,7 +8,7 @@
 
 namespace quorle::detail {
 
-void decodeStream(BitInputFile& input, OutputBuffer& output, BodyDecoder decoder) {
+void decodeFile(BitInput& input, OutputBuffer& output, BodyDecoder decoder) {
     CodedHeader header = readHeader(input);
     int32_t index = 0;
     std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
@@ -23,7 +23,7 @@ void decodeStream(BitInputFile& input, OutputBuffer& output, BodyDecoder decoder
     }
 }
 
-void decodeBody(BitInputFile& input, const CodedHeader& header, const DecodeTable* table,
+void decodeBody(BitInput& input, const CodedHeader& header, const DecodeTable* table,
                 const CodeNode* root, OutputBuffer& output,
                 const std::optional<LaneLayout>& lanes) {
     if (table != nullptr) {
@@ -36,12 +36,12 @@ void decodeBody(BitInputFile& input, const CodedHeader& header, const DecodeTabl
     }
 }
 
-void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+void decodeByTreeWalk(BitInput& input, const CodeNode* root, const CodedHeader& header,
                       OutputBuffer& output) {
     decodeBody(input, header, nullptr, root, output);
 }
 
-void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+void decodeByTable(BitInput& input, const CodeNode* root, const CodedHeader& header,
                    OutputBuffer& output, const std::optional<LaneLayout>& lanes) {
     // A tree without a root branch has no table; the walk handles it.
     std::unique_ptr<DecodeTable> table;

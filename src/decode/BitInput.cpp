@@ -1,4 +1,4 @@
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,18 +10,18 @@ namespace quorle::detail {
 // A source whose size is known gets a block no larger than it needs: a small
 // file costs a small buffer. The size is only a hint (a file may grow, and
 // some report 0), so the block never drops below MIN_BLOCK_SIZE.
-size_t BitInputFile::blockSizeFor(const ByteSource& source) {
+size_t BitInput::blockSizeFor(const ByteSource& source) {
     const int64_t size = source.size().value_or(static_cast<int64_t>(BLOCK_SIZE));
     return static_cast<size_t>(
         std::clamp(size, static_cast<int64_t>(MIN_BLOCK_SIZE), static_cast<int64_t>(BLOCK_SIZE)));
 }
 
-BitInputFile::BitInputFile(std::unique_ptr<ByteSource> source)
+BitInput::BitInput(std::unique_ptr<ByteSource> source)
     : input(std::move(source)), block(blockSizeFor(*input)) {
     fetch();
 }
 
-int64_t BitInputFile::byteCount() {
+int64_t BitInput::byteCount() {
     if (auto size = input->size()) {
         return *size;
     }
@@ -33,7 +33,7 @@ int64_t BitInputFile::byteCount() {
     return bytesDelivered;
 }
 
-uint32_t BitInputFile::readBits(int32_t n) {
+uint32_t BitInput::readBits(int32_t n) {
     // Whole bytes on a byte boundary (every field of the header), when the
     // block holds them: the same value as bit by bit, a byte at a time.
     if (bitOffset == 0 && n % 8 == 0 && static_cast<size_t>(n / 8) <= end - next) {
@@ -50,13 +50,13 @@ uint32_t BitInputFile::readBits(int32_t n) {
     return value;
 }
 
-void BitInputFile::loadMore() {
+void BitInput::loadMore() {
     if (!fetch()) {
         throw DecodeError{INPUT_EXHAUSTED};
     }
 }
 
-bool BitInputFile::fetch() {
+bool BitInput::fetch() {
     if (sourceEnded) {
         return false;
     }

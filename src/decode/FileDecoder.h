@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "decode/BitInputFile.h"
+#include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
@@ -20,24 +20,23 @@ enum class BodyDecoder { LANES, TABLE, TREE_WALK };
 
 // Decodes a whole coded file from its first bit. Throws DecodeError; every
 // symbol decoded before the error has been put into `output`.
-void decodeStream(BitInputFile& input, OutputBuffer& output,
-                  BodyDecoder decoder = BodyDecoder::LANES);
+void decodeFile(BitInput& input, OutputBuffer& output, BodyDecoder decoder = BodyDecoder::LANES);
 
 // Decodes the body: its codes through `table` when there is one (in lanes
 // with `lanes`), else by the tree walk from `root`; then, once the end-of-data
 // code is reached, the header's trailing byte if it has one. Every way of
 // decoding a body ends here, so the trailing byte is written in this one place.
-void decodeBody(BitInputFile& input, const CodedHeader& header, const DecodeTable* table,
+void decodeBody(BitInput& input, const CodedHeader& header, const DecodeTable* table,
                 const CodeNode* root, OutputBuffer& output,
                 const std::optional<LaneLayout>& lanes = std::nullopt);
 
 // The body by the tree walk alone: the reference.
-void decodeByTreeWalk(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+void decodeByTreeWalk(BitInput& input, const CodeNode* root, const CodedHeader& header,
                       OutputBuffer& output);
 
 // The body through tables built for `root`, or by the tree walk when there
 // can be none (no root branch, or no memory for them).
-void decodeByTable(BitInputFile& input, const CodeNode* root, const CodedHeader& header,
+void decodeByTable(BitInput& input, const CodeNode* root, const CodedHeader& header,
                    OutputBuffer& output, const std::optional<LaneLayout>& lanes = std::nullopt);
 
 }  // namespace quorle::detail

@@ -1,0 +1,315 @@
+#include "decode/BodyDriver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
+
+#include "decode/FileDecoder.h"
+#include "decode/WindowFill.h"
+#include "format/HeaderGeometry.h"
+#include "tree/BuildTree.h"
+
+namespace quorle::detail {
+
+namespace {
+
+// Smaller bodies are decoded on the calling thread alone: measured on text,
+// four threads lose below about 300 KiB of body and gain from about 400 KiB
+// on.
+constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
+// Input read ahead at a time from a read function. Whole runs took the same
+// time with windows of 2 to 32 MiB, but for the fresh pages a large one costs
+// a short run; below 4 MiB the chunks of eight threads would be shorter than
+// flat codes need to resynchronise.
+constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
+// Room before a window for what the window before it leaves, where the
+// chunks stopped near its end.
+constexpr size_t WINDOW_HEAD = 2 * NEAR_END_BYTES;
+
+std::unique_ptr<ByteSource> madeSource(CallerSource*& made) {
+    auto source = std::make_unique<CallerSource>();
+    made = source.get();
+    return source;
+}
+
+}  // namespace
+
+BodyDriver::BodyDriver() : input(madeSource(sourceOf)), out(sinkTo) {}
+
+BodyDriver::~BodyDriver() {
+    out.discard();
+    sinkTo.detach();
+}
+
+void BodyDriver::restart() {
+    staged.clear();
+    out.discard();
+    sinkTo.clearPending();
+    source().taken = 0;
+    input.restart();
+}
+
+void BodyDriver::decodeFile(std::optional<uint64_t> inputBytes) {
+    input.fetch();
+    if (!input.isEmpty()) {
+        readHeader(input, header);
+        prepareBody(inputBytes ? std::optional(*inputBytes - consumed()) : std::nullopt);
+        decodeInParallel();
+        decodeBody();
+    }
+    out.flush();
+}
+
+bool BodyDriver::stageHeader(InputSpan& in) {
+    size_t wanted = headerBytesToStage(staged.data(), staged.size());
+    while (staged.size() < wanted && in.pos < in.size) {
+        const size_t count = std::min(wanted - staged.size(), in.size - in.pos);
+        staged.insert(staged.end(), in.data + in.pos, in.data + in.pos + count);
+        in.pos += count;
+        wanted = headerBytesToStage(staged.data(), staged.size());
+    }
+    return staged.size() >= wanted;
+}
+
+void BodyDriver::startPushedBody() {
+    InputSpan headerInput{staged.data(), staged.size(), 0};
+    source().attach(&headerInput, true, nullptr);
+    try {
+        input.restart();
+        readHeader(input, header);
+        prepareBody(std::nullopt);
+    } catch (...) {
+        endStaging();
+        throw;
+    }
+    endStaging();
+}
+
+void BodyDriver::endStaging() {
+    staged.clear();
+    input.restart();
+    source().detach();
+    source().taken = 0;
+}
+
+PushedStop BodyDriver::decodePushed(InputSpan& in, bool last) {
+    source().attach(&in, last, &sinkTo.hasPending);
+    if (in.pos == in.size && !last) {
+        return PushedStop::SUSPENDED;  // the block holds one unfinished code at most
+    }
+    const uint64_t takenBefore = source().taken;
+    try {
+        decodeCallInParallel(in, last);
+        decodeBody();
+    } catch (const InputSuspended&) {
+        // Taken up again from the unfinished code's first byte.
+        out.flush();
+        return PushedStop::SUSPENDED;
+    } catch (...) {
+        out.flush();
+        giveBackUnread(in, takenBefore);
+        throw;
+    }
+    out.flush();
+    giveBackUnread(in, takenBefore);
+    return PushedStop::ENDED;
+}
+
+// Bytes read past the last bit used were all taken by this call.
+void BodyDriver::giveBackUnread(InputSpan& in, uint64_t takenBefore) {
+    const size_t unread =
+        std::min(unreadBytes(), static_cast<size_t>(source().taken - takenBefore));
+    in.pos -= unread;
+    source().taken -= unread;
+    input.restart();
+}
+
+// The tables for the header just read, built straight from its leaves into
+// the storage of the last ones. A body known to be short gets the narrowest
+// first level and one code an entry: building a larger or packed table costs
+// more than its lookups would save. The tables are only a faster way to the
+// same bytes: when they cannot be had, the tree walk decodes, with no memory
+// beyond the tree's.
+void BodyDriver::prepareBody(std::optional<uint64_t> bodyBytes) {
+    const bool wide = header.flags & WIDE_SYMBOLS;
+    walkTree.reset();
+    try {
+        if (bodyBytes && DecodeTable::isShortBody(*bodyBytes)) {
+            table.build(header.leaves, wide, DecodeTable::SHORT_BODY_ROOT_BITS, false);
+        } else {
+            table.build(header.leaves, wide, DecodeTable::defaultRootBits(wide));
+        }
+    } catch (const std::bad_alloc&) {
+        int32_t index = 0;
+        walkTree = buildTree(index, header.leaves, 0);
+        walkWithoutTables = true;
+        return;
+    }
+    walkWithoutTables = false;
+}
+
+void BodyDriver::decodeBody() {
+    quorle::detail::decodeBody(input, header, walkWithoutTables ? nullptr : &table, walkTree.get(),
+                               out, LaneLayout{});
+}
+
+// The body on several threads, as far as they take it, the input put where
+// they stopped: a whole buffer, or a read function's input.
+void BodyDriver::decodeInParallel() {
+    if (!usesThreads()) {
+        return;
+    }
+    if (InputSpan* whole = source().wholeBuffer()) {
+        decodeBufferInParallel(*whole);
+    } else if (source().readsReader()) {
+        decodeWindowsInParallel();
+    }
+}
+
+// Starts the block again on what the source gives next, `bit` bits into its
+// first byte: where decoding on threads stopped.
+void BodyDriver::refetchAt(uint64_t bit) {
+    input.restart();
+    input.fetch();
+    input.seekBits(bit);
+}
+
+// The layout of chunks for `bodyBytes` of body on the decoder's threads;
+// nothing when so short a body is better decoded on the calling thread.
+std::optional<ChunkLayout> BodyDriver::chunkLayout(uint64_t bodyBytes) const {
+    if (fixedLayout) {
+        return fixedLayout;
+    }
+    if (bodyBytes < PARALLEL_BODY_BYTES) {
+        return std::nullopt;
+    }
+    // Chunks of 64 KiB to 1 MiB, a few for every thread.
+    ChunkLayout layout;
+    layout.chunkBits = std::clamp<uint64_t>(bodyBytes / (4 * threads), 64 * 1024, 1024 * 1024) * 8;
+    return layout;
+}
+
+// The input read ahead at a time.
+size_t BodyDriver::windowBytes() const {
+    return fixedLayout && fixedLayout->windowBytes > 0 ? fixedLayout->windowBytes : WINDOW_BYTES;
+}
+
+bool BodyDriver::makeWindows(size_t capacity, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        if (windows[k].size() < capacity) {
+            try {
+                windows[k] = HugePageBuffer();
+                windows[k] = HugePageBuffer(capacity);
+            } catch (const std::bad_alloc&) {
+                return false;  // decoded on the calling thread alone
+            }
+        }
+    }
+    return true;
+}
+
+// A whole buffer on several threads, as far as plain codes go; decodeBody()
+// then finishes from where that stopped, with the input put there.
+void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
+    const uint64_t bodyBit = (source().taken - input.blockEnd()) * 8 + input.bitCursor();
+    const std::optional<ChunkLayout> layout = chunkLayout(whole.size - bodyBit / 8);
+    if (!layout) {
+        return;
+    }
+    const ChunksStop stop =
+        decodeInChunks(table, whole.data, whole.size, bodyBit, threads, *layout, out, chunkSlots);
+    source().seekWhole(static_cast<size_t>(stop.bit / 8));
+    refetchAt(stop.bit % 8);
+}
+
+// A body read through a function, on several threads, a window of input at a
+// time, as far as plain codes go, the next window read while the threads
+// decode this one. What a window's chunks leave at its end (less than a load)
+// starts the next one. The bytes read and not decoded go back to the source,
+// for decodeBody() to finish from there.
+void BodyDriver::decodeWindowsInParallel() {
+    // The first window starts with what the block holds of the body.
+    const size_t from = static_cast<size_t>(input.bitCursor() / 8);
+    const size_t held = input.blockEnd() - from;
+    const size_t capacity = std::max(windowBytes(), held + 2 * NEAR_END_BYTES);
+    if (!makeWindows(WINDOW_HEAD + capacity, 2)) {
+        return;
+    }
+    uint8_t* data = windows[0].data() + WINDOW_HEAD;
+    std::memcpy(data, input.blockData() + from, held);
+    WindowFill fill(source(), data + held, capacity - held);
+    fill.finish();
+    size_t filled = held + fill.filled;
+    uint64_t at = input.bitCursor() % 8;
+    std::span<const uint8_t> ahead;  // read for the next window, where the windows stop
+    for (size_t next = 1;; next = 1 - next) {
+        const std::optional<ChunkLayout> layout = chunkLayout(filled - at / 8);
+        if (!layout) {
+            break;
+        }
+        uint8_t* const nextData = windows[next].data() + WINDOW_HEAD;
+        WindowFill nextFill(source(), nextData, fill.ended ? 0 : capacity);
+        const ChunksStop stop =
+            decodeInChunks(table, data, filled, at, threads, *layout, out, chunkSlots, &nextFill);
+        at = stop.bit;
+        const auto used = static_cast<size_t>(at / 8);
+        if (!stop.nearEnd || used == 0 || fill.ended) {
+            ahead = {nextData, nextFill.filled};
+            fill.failed = fill.failed || nextFill.failed;
+            break;  // stopped at a code the chunks do not take, or one longer than the window
+        }
+        nextFill.finish();
+        const size_t rest = filled - used;
+        std::memcpy(nextData - rest, data + used, rest);
+        data = nextData - rest;
+        filled = rest + nextFill.filled;
+        at %= 8;
+        fill = nextFill;
+    }
+    source().giveBack({data + at / 8, filled - static_cast<size_t>(at / 8)}, ahead, fill.failed);
+    refetchAt(at % 8);
+}
+
+// Pushed input on several threads, as far as plain codes go: while this
+// call's input holds enough for chunks and no output waits, what the block
+// holds and the next window of the caller's input are decoded in chunks.
+// Where that stops, the bytes not decoded go back: those of the caller's
+// input by moving its position back, those of the block by leaving the block
+// as it is; so the input taken stays exact, as on one thread.
+void BodyDriver::decodeCallInParallel(InputSpan& in, bool last) {
+    while (usesThreads() && !sinkTo.hasPending) {
+        const size_t available = in.size - in.pos;
+        const std::optional<ChunkLayout> layout = chunkLayout(available);
+        const uint64_t cursor = input.bitCursor();
+        const auto from = static_cast<size_t>(cursor / 8);
+        const size_t held = input.blockEnd() - from;
+        const size_t taken = std::min(available, windowBytes());
+        if (!layout || taken == 0 || !makeWindows(held + taken, 1)) {
+            return;
+        }
+        uint8_t* const data = windows[0].data();
+        std::memcpy(data, input.blockData() + from, held);
+        std::memcpy(data + held, in.data + in.pos, taken);
+        const size_t filled = held + taken;
+        const ChunksStop stop =
+            decodeInChunks(table, data, filled, cursor % 8, threads, *layout, out, chunkSlots);
+        const auto used = static_cast<size_t>(stop.bit / 8);
+        if (used < held) {
+            input.seekBits(from * 8 + stop.bit);  // still within the block's own bytes
+            return;
+        }
+        // The block's bytes are all used: it starts again on the caller's
+        // input at the byte the chunks stopped in, whatever output waits.
+        in.pos += used - held;
+        source().taken += used - held;
+        source().attach(&in, last, nullptr);
+        refetchAt(stop.bit % 8);
+        source().attach(&in, last, &sinkTo.hasPending);
+        if (!stop.nearEnd) {
+            return;  // stopped at a code the chunks do not take
+        }
+    }
+}
+
+}  // namespace quorle::detail
