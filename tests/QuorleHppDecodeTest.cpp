@@ -121,6 +121,13 @@ size_t residentBytes() {
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Bytes of ThreadSanitizer's shadow for each byte of memory touched.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t THREAD_SHADOW_BYTES = 4;
+#else
+constexpr size_t THREAD_SHADOW_BYTES = 0;
+#endif
+
 }  // namespace
 
 TEST(QuorleHppDecode, TouchesTheBytesWrittenNotTheBound) {
@@ -140,6 +147,8 @@ TEST(QuorleHppDecode, TouchesTheBytesWrittenNotTheBound) {
     const size_t grown = residentBytes() - std::min(before, residentBytes());
     ASSERT_TRUE(decoded.bytes == text);
     // The output, and room for the sanitizer's shadow of the reservation
-    // (an eighth of it) and the decoder's buffers; far below the bound.
-    EXPECT_LT(grown, text.size() * 2 + bound / 8) << "bound " << bound;
+    // (an eighth of it under AddressSanitizer; ThreadSanitizer shadows each
+    // byte written with four) and the decoder's buffers; far below the bound
+    // and its shadow.
+    EXPECT_LT(grown, text.size() * (2 + THREAD_SHADOW_BYTES) + bound / 8) << "bound " << bound;
 }
