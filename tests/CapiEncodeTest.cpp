@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorle/quorle.h"
@@ -241,12 +242,20 @@ TEST(CapiEncodeCallbacks, FailingWriteStopsTheWriting) {
 }
 
 TEST(CapiEncodeCallbacks, SecondPassThatDiffersIsAChangedInput) {
-    const Bytes first = text("aabbaabb");
-    for (const Bytes& second : {text("aabbaab"), text("aabbaabba"), text("aabbaabc")}) {
-        CallbackInput source{.first = first, .second = second};
-        CallbackOutput sink;
-        EXPECT_EQ(encodeThroughCallbacks(source, 0, sink), QUORLE_INPUT_CHANGED)
-            << std::string(second.begin(), second.end());
+    const std::pair<const char*, const char*> passes[] = {
+        {"aabbaabb", "aabbaab"},
+        {"aabbaabb", "aabbaabba"},
+        {"aabbaabb", "aabbaabc"},
+        // The same length and the same symbol counts: only the order differs.
+        {"aaaabbbbccccdddd", "ddddccccbbbbaaaa"},
+    };
+    for (const auto& [first, second] : passes) {
+        for (int wide : {0, 1}) {
+            CallbackInput source{.first = text(first), .second = text(second)};
+            CallbackOutput sink;
+            EXPECT_EQ(encodeThroughCallbacks(source, wide, sink), QUORLE_INPUT_CHANGED)
+                << first << " then " << second << (wide ? ", wide" : "");
+        }
     }
 }
 

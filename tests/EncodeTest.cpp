@@ -402,6 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"a byte more", {'a', 'b', 'b'}, {'a', 'b', 'b', 'b'}, false},
                     Change{"a byte fewer", {'a', 'b', 'b'}, {'a', 'b'}, false},
                     Change{"another trailing byte", {1, 2, 3}, {1, 2, 4}, true},
-                    Change{"a pair not counted", {1, 2, 1, 2}, {1, 2, 2, 1}, true}));
+                    Change{"a pair not counted", {1, 2, 1, 2}, {1, 2, 2, 1}, true},
+                    Change{"the same bytes in another order", {1, 1, 2, 2}, {2, 2, 1, 1}, false},
+                    Change{"the same pairs in another order", {1, 2, 3, 4}, {3, 4, 1, 2}, true}));
 
 }  // namespace

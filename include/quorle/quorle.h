@@ -225,8 +225,9 @@ typedef int (*quorle_rewind_fn)(void* context);
 
 /* Codes an input read twice through `read` (counting, then coding; `rewind`
  * between the passes) into `write`. QUORLE_OK, QUORLE_READ_ERROR (also a
- * failed rewind), QUORLE_WRITE_ERROR, QUORLE_INPUT_CHANGED,
- * QUORLE_OUT_OF_MEMORY. `*input_bytes` and `*output_bytes` (either may be
+ * failed rewind), QUORLE_WRITE_ERROR, QUORLE_INPUT_CHANGED (the second pass
+ * read another number of bytes, or bytes whose checksum differs from the
+ * first pass's), QUORLE_OUT_OF_MEMORY. `*input_bytes` and `*output_bytes` (either may be
  * null) give the counts. */
 QUORLE_API quorle_status quorle_encode_callbacks(quorle_read_fn read, quorle_rewind_fn rewind,
                                                  void* read_context, int wide,

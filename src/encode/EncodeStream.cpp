@@ -6,6 +6,7 @@
 #include "encode/BodyEncoder.h"
 #include "encode/EncodePlan.h"
 #include "encode/HeaderWriter.h"
+#include "encode/PassChecksum.h"
 #include "encode/SymbolCounts.h"
 
 namespace quorle::detail {
@@ -20,8 +21,14 @@ constexpr size_t BLOCK_SIZE = 256 * 1024;
 EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
     std::vector<uint8_t> buffer(BLOCK_SIZE);
     SymbolCounts counts(wide);
+    const bool mayChange = input.mayChange();
+    PassChecksum counted;  // of the first pass, when the input may change
+    uint64_t block = 0;
     for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
         counts.add(bytes);
+        if (mayChange) {
+            counted.add(block++, bytes);
+        }
     }
     EncodeSummary summary;
     summary.inputBytes = counts.inputBytes();
@@ -35,14 +42,20 @@ EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
     writeHeader(out, plan);
     BodyEncoder body(plan);
     int64_t coded = 0;  // bytes read by the second pass
+    PassChecksum read;
+    block = 0;
     for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
         coded += static_cast<int64_t>(bytes.size());
         if (coded > summary.inputBytes) {
             throw InputChanged{};
         }
+        if (mayChange) {
+            read.add(block++, bytes);
+        }
         body.encode(bytes, out);
     }
-    if (coded != summary.inputBytes || body.sawUnplannedInput()) {
+    if (coded != summary.inputBytes || body.sawUnplannedInput() ||
+        read.value() != counted.value()) {
         throw InputChanged{};
     }
     body.finish(out);

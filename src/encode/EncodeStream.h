@@ -11,7 +11,9 @@
 
 namespace quorle::detail {
 
-// Thrown when the second pass does not read what the first one counted.
+// Thrown when the second pass does not read the bytes the first one counted:
+// another length, a symbol or trailing byte not counted, or (for an input
+// that may change) a checksum that differs.
 struct InputChanged {};
 
 struct EncodeSummary {

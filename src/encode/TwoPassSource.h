@@ -21,6 +21,10 @@ class TwoPassSource {
 
     // Starts the second pass from the first byte.
     virtual void rewind() = 0;
+
+    // Whether the second pass may read other bytes than the first: false only
+    // for bytes that stay where they are, unchanged, for the whole encoding.
+    virtual bool mayChange() const { return true; }
 };
 
 // Bytes the caller keeps alive, handed out where they are.
@@ -30,6 +34,7 @@ class MemoryTwoPassSource final : public TwoPassSource {
 
     std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
     void rewind() override { position = 0; }
+    bool mayChange() const override { return false; }
 
   private:
     std::span<const uint8_t> bytes;
