@@ -16,9 +16,8 @@ namespace {
 // Even, so that only the last block of a wide input can end in half a symbol.
 constexpr size_t BLOCK_SIZE = 256 * 1024;
 
-}  // namespace
-
-EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
+// Both passes on the calling thread, a block at a time.
+EncodeSummary encodeAlone(TwoPassSource& input, bool wide, ByteSink& output) {
     std::vector<uint8_t> buffer(BLOCK_SIZE);
     SymbolCounts counts(wide);
     const bool mayChange = input.mayChange();
@@ -40,7 +39,8 @@ EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
     input.rewind();
     BitOutput out(output);
     writeHeader(out, plan);
-    BodyEncoder body(plan);
+    const SymbolCodes codes(plan);
+    BodyEncoder body(codes);
     int64_t coded = 0;  // bytes read by the second pass
     PassChecksum read;
     block = 0;
@@ -61,6 +61,26 @@ EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
     body.finish(out);
     out.finish();
     summary.outputBytes = out.bytesWritten();
+    return summary;
+}
+
+}  // namespace
+
+EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output, unsigned threads,
+                           const EncodeChunking& chunking) {
+    if (threads <= 1) {
+        return encodeAlone(input, wide, output);
+    }
+    ParallelEncoder encoder(input, wide, threads, chunking);
+    const CountedInput counted = encoder.count();
+    EncodeSummary summary;
+    summary.inputBytes = counted.counts.inputBytes();
+    if (summary.inputBytes == 0) {
+        return summary;
+    }
+    const EncodePlan plan = planEncoding(counted.counts);
+    input.rewind();
+    summary.outputBytes = encoder.code(plan, counted, output);
     return summary;
 }
 
