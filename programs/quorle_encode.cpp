@@ -3,6 +3,9 @@
 //
 // A run either ends with status 0 and a whole coded file, or with one error
 // line and status 1; a failed run leaves a regular output file as it was.
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -79,15 +82,32 @@ void reportEncodeFailure(quorle_status status, const InputFile& input, const Arg
     }
 }
 
+// The processors this process may run on, up to eight: the library reads
+// the input on the calling thread, and past that many coders the reading
+// and the writing are the limit.
+unsigned encodingThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) {
+        return 1;
+    }
+    return static_cast<unsigned>(std::clamp(CPU_COUNT(&set), 1, 8));
+}
+
 // Codes the input into the opened output and closes it; reports any failure.
 // The library stops at the first failed write: the output is lost then.
 bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments,
                 EncodeSummary& summary) {
     uint64_t inputBytes = 0;
     uint64_t outputBytes = 0;
-    const quorle_status status = quorle_encode_callbacks(
-        InputFile::readFrom, InputFile::rewind, &input, arguments.wide ? 1 : 0, FileSink::writeTo,
-        &output.sink(), &inputBytes, &outputBytes);
+    const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
+        quorle_encoder_create(), quorle_encoder_free);
+    const quorle_status status =
+        encoder == nullptr || quorle_encoder_set_threads(encoder.get(), encodingThreads()) != 0
+            ? QUORLE_OUT_OF_MEMORY
+            : quorle_encoder_encode_callbacks(encoder.get(), InputFile::readFrom, InputFile::rewind,
+                                              &input, arguments.wide ? 1 : 0, FileSink::writeTo,
+                                              &output.sink(), &inputBytes, &outputBytes);
     if (status != QUORLE_OK) {
         output.discard();
         reportEncodeFailure(status, input, arguments);

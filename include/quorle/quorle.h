@@ -234,6 +234,41 @@ QUORLE_API quorle_status quorle_encode_callbacks(quorle_read_fn read, quorle_rew
                                                  quorle_write_fn write, void* write_context,
                                                  uint64_t* input_bytes, uint64_t* output_bytes);
 
+/* ---- encoders ---------------------------------------------------------- */
+
+typedef struct quorle_encoder quorle_encoder;
+
+/* Null when memory ran out. */
+QUORLE_API quorle_encoder* quorle_encoder_create(void);
+QUORLE_API void quorle_encoder_free(quorle_encoder* encoder);
+
+/* Encoding threads, the calling one included: 1, the default, codes on the
+ * calling thread alone, as quorle_encode and quorle_encode_callbacks do.
+ * With more, both passes cut the input into chunks of 1 MiB, counted and
+ * then coded side by side, and a thread of the encoder's own writes the
+ * coded chunks in order while the next ones are coded: the bytes, the
+ * statuses and the counts are those of one thread. The read and rewind
+ * functions are called on the calling thread only, which reads ahead while
+ * the chunks are coded; the write function is called one call at a time, in
+ * order, on the writer thread (and for the first and last bytes on the
+ * calling thread). At most 20 chunks are held at once, about 40 MiB, however
+ * large the input and however many the threads. An input that changed
+ * between the passes never has its last bytes written. Threads are started
+ * per call and ended before it returns; threads that cannot be started leave
+ * fewer, never an error. Counts above 64 are taken as 64. Returns 0, or -1
+ * for a null encoder or 0 threads. */
+QUORLE_API int quorle_encoder_set_threads(quorle_encoder* encoder, unsigned threads);
+
+/* quorle_encode and quorle_encode_callbacks on the encoder's threads; a null
+ * encoder gives QUORLE_INVALID_ARGUMENT. */
+QUORLE_API quorle_status quorle_encoder_encode(quorle_encoder* encoder, void* dst, size_t capacity,
+                                               const void* src, size_t size, int wide,
+                                               size_t* written);
+QUORLE_API quorle_status quorle_encoder_encode_callbacks(
+    quorle_encoder* encoder, quorle_read_fn read, quorle_rewind_fn rewind, void* read_context,
+    int wide, quorle_write_fn write, void* write_context, uint64_t* input_bytes,
+    uint64_t* output_bytes);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,9 +1,11 @@
 // Encoding through the C interface: the encoder's two passes over a buffer or
-// over read and rewind callbacks, into the caller's buffer or a write callback.
+// over read and rewind callbacks, into the caller's buffer or a write callback,
+// on one thread or, through an encoder, on several.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "capi/CallGuard.h"
@@ -15,7 +17,16 @@
 
 using namespace quorle::detail;
 
+// An encoder holds its settings between calls; its threads are started per call.
+struct quorle_encoder {
+    unsigned threads = 1;
+};
+
 namespace {
+
+// Past this many threads the chunks held at once (ParallelEncode.h) leave
+// the rest waiting.
+constexpr unsigned MOST_ENCODING_THREADS = 64;
 
 // The caller's buffer as a sink; stops the encoding as soon as it is full.
 class BufferSink final : public ByteSink {
@@ -110,6 +121,58 @@ uint64_t saturatingMultiply(uint64_t a, uint64_t b) {
     return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
 }
 
+quorle_status encodeBuffer(unsigned threads, void* dst, size_t capacity, const void* src,
+                           size_t size, int wide, size_t* written) {
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if ((dst == nullptr && capacity > 0) || (src == nullptr && size > 0) || written == nullptr) {
+        return QUORLE_INVALID_ARGUMENT;
+    }
+    return callGuarded(nullptr, [&] {
+        MemoryTwoPassSource input({static_cast<const uint8_t*>(src), size});
+        BufferSink output(dst, capacity);
+        try {
+            const EncodeSummary summary = encodeStream(input, wide != 0, output, threads);
+            *written = static_cast<size_t>(summary.outputBytes);
+        } catch (const OutputFull&) {
+            return QUORLE_NEED_OUTPUT;
+        }
+        return QUORLE_OK;
+    });
+}
+
+quorle_status encodeCallbacks(unsigned threads, quorle_read_fn read, quorle_rewind_fn rewind,
+                              void* read_context, int wide, quorle_write_fn write,
+                              void* write_context, uint64_t* input_bytes, uint64_t* output_bytes) {
+    if (input_bytes != nullptr) {
+        *input_bytes = 0;
+    }
+    if (output_bytes != nullptr) {
+        *output_bytes = 0;
+    }
+    if (read == nullptr || rewind == nullptr || write == nullptr) {
+        return QUORLE_INVALID_ARGUMENT;
+    }
+    CallbackTwoPassSource input(read, rewind, read_context);
+    WriteCallbackSink output(write, write_context);
+    const quorle_status status = callGuarded(nullptr, [&] {
+        try {
+            encodeStream(input, wide != 0, output, threads);
+        } catch (const InputChanged&) {
+            return QUORLE_INPUT_CHANGED;
+        }
+        return QUORLE_OK;
+    });
+    if (input_bytes != nullptr) {
+        *input_bytes = input.firstPassBytes;
+    }
+    if (output_bytes != nullptr) {
+        *output_bytes = output.written;
+    }
+    return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -140,55 +203,52 @@ size_t quorle_encode_bound(size_t size, int wide) {
 
 quorle_status quorle_encode(void* dst, size_t capacity, const void* src, size_t size, int wide,
                             size_t* written) {
-    if (written != nullptr) {
-        *written = 0;
-    }
-    if ((dst == nullptr && capacity > 0) || (src == nullptr && size > 0) || written == nullptr) {
-        return QUORLE_INVALID_ARGUMENT;
-    }
-    return callGuarded(nullptr, [&] {
-        MemoryTwoPassSource input({static_cast<const uint8_t*>(src), size});
-        BufferSink output(dst, capacity);
-        try {
-            const EncodeSummary summary = encodeStream(input, wide != 0, output);
-            *written = static_cast<size_t>(summary.outputBytes);
-        } catch (const OutputFull&) {
-            return QUORLE_NEED_OUTPUT;
-        }
-        return QUORLE_OK;
-    });
+    return encodeBuffer(1, dst, capacity, src, size, wide, written);
 }
 
 quorle_status quorle_encode_callbacks(quorle_read_fn read, quorle_rewind_fn rewind,
                                       void* read_context, int wide, quorle_write_fn write,
                                       void* write_context, uint64_t* input_bytes,
                                       uint64_t* output_bytes) {
-    if (input_bytes != nullptr) {
-        *input_bytes = 0;
+    return encodeCallbacks(1, read, rewind, read_context, wide, write, write_context, input_bytes,
+                           output_bytes);
+}
+
+quorle_encoder* quorle_encoder_create(void) {
+    return new (std::nothrow) quorle_encoder;
+}
+
+void quorle_encoder_free(quorle_encoder* encoder) {
+    delete encoder;
+}
+
+int quorle_encoder_set_threads(quorle_encoder* encoder, unsigned threads) {
+    if (encoder == nullptr || threads == 0) {
+        return -1;
     }
-    if (output_bytes != nullptr) {
-        *output_bytes = 0;
-    }
-    if (read == nullptr || rewind == nullptr || write == nullptr) {
+    encoder->threads = std::min(threads, MOST_ENCODING_THREADS);
+    return 0;
+}
+
+quorle_status quorle_encoder_encode(quorle_encoder* encoder, void* dst, size_t capacity,
+                                    const void* src, size_t size, int wide, size_t* written) {
+    if (encoder == nullptr) {
+        if (written != nullptr) {
+            *written = 0;
+        }
         return QUORLE_INVALID_ARGUMENT;
     }
-    CallbackTwoPassSource input(read, rewind, read_context);
-    WriteCallbackSink output(write, write_context);
-    const quorle_status status = callGuarded(nullptr, [&] {
-        try {
-            encodeStream(input, wide != 0, output);
-        } catch (const InputChanged&) {
-            return QUORLE_INPUT_CHANGED;
-        }
-        return QUORLE_OK;
-    });
-    if (input_bytes != nullptr) {
-        *input_bytes = input.firstPassBytes;
-    }
-    if (output_bytes != nullptr) {
-        *output_bytes = output.written;
-    }
-    return status;
+    return encodeBuffer(encoder->threads, dst, capacity, src, size, wide, written);
+}
+
+quorle_status quorle_encoder_encode_callbacks(quorle_encoder* encoder, quorle_read_fn read,
+                                              quorle_rewind_fn rewind, void* read_context, int wide,
+                                              quorle_write_fn write, void* write_context,
+                                              uint64_t* input_bytes, uint64_t* output_bytes) {
+    // A null encoder is refused as a null callback is, the counts zeroed.
+    const unsigned threads = encoder != nullptr ? encoder->threads : 1;
+    return encodeCallbacks(threads, encoder != nullptr ? read : nullptr, rewind, read_context, wide,
+                           write, write_context, input_bytes, output_bytes);
 }
 
 }  // extern "C"
