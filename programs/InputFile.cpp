@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace quorle::cli {
@@ -57,6 +58,16 @@ ptrdiff_t InputFile::readFrom(void* context, void* buffer, size_t capacity) {
 
 int InputFile::rewind(void* context) {
     return static_cast<InputFile*>(context)->rewind() ? 0 : -1;
+}
+
+ptrdiff_t InputFile::readAt(void* context, void* buffer, size_t capacity, uint64_t offset) {
+    const auto& self = *static_cast<const InputFile*>(context);
+    for (;;) {
+        const ssize_t n = ::pread(self.fd, buffer, capacity, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) {
+            return n < 0 ? -1 : n;
+        }
+    }
 }
 
 ptrdiff_t InputFile::read(uint8_t* destination, size_t capacity) {

@@ -102,12 +102,19 @@ bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments
     uint64_t outputBytes = 0;
     const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
         quorle_encoder_create(), quorle_encoder_free);
-    const quorle_status status =
-        encoder == nullptr || quorle_encoder_set_threads(encoder.get(), encodingThreads()) != 0
-            ? QUORLE_OUT_OF_MEMORY
-            : quorle_encoder_encode_callbacks(encoder.get(), InputFile::readFrom, InputFile::rewind,
-                                              &input, arguments.wide ? 1 : 0, FileSink::writeTo,
-                                              &output.sink(), &inputBytes, &outputBytes);
+    const int wide = arguments.wide ? 1 : 0;
+    quorle_status status = QUORLE_OUT_OF_MEMORY;
+    if (encoder == nullptr || quorle_encoder_set_threads(encoder.get(), encodingThreads()) != 0) {
+        // the status stands
+    } else if (input.isRegular()) {  // its chunks read side by side
+        status = quorle_encoder_encode_positional(
+            encoder.get(), InputFile::readAt, &input, static_cast<uint64_t>(input.status().st_size),
+            wide, FileSink::writeTo, &output.sink(), &inputBytes, &outputBytes);
+    } else {
+        status = quorle_encoder_encode_callbacks(encoder.get(), InputFile::readFrom,
+                                                 InputFile::rewind, &input, wide, FileSink::writeTo,
+                                                 &output.sink(), &inputBytes, &outputBytes);
+    }
     if (status != QUORLE_OK) {
         output.discard();
         reportEncodeFailure(status, input, arguments);

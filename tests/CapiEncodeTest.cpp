@@ -150,6 +150,18 @@ struct CallbackOutput {
     }
 };
 
+// The positional read function over a CallbackInput's first pass, from any
+// thread: it touches nothing but the bytes.
+ptrdiff_t readAt(void* context, void* buffer, size_t capacity, uint64_t offset) {
+    const Bytes& bytes = static_cast<const CallbackInput*>(context)->first;
+    const size_t from = std::min<uint64_t>(offset, bytes.size());
+    const size_t count = std::min({capacity, bytes.size() - from, size_t{777777}});
+    if (count > 0) {
+        std::memcpy(buffer, bytes.data() + from, count);
+    }
+    return static_cast<ptrdiff_t>(count);
+}
+
 quorle_status encodeThroughCallbacks(CallbackInput& input, int wide, CallbackOutput& output,
                                      uint64_t* inputBytes = nullptr,
                                      uint64_t* outputBytes = nullptr) {
@@ -302,7 +314,31 @@ TEST(CapiParallelEncode, EncoderGivesTheOneThreadBytes) {
             EXPECT_EQ(sink.bytes, expected);
             EXPECT_EQ(inputBytes, bytes.size());
             EXPECT_EQ(outputBytes, expected.size());
+
+            CallbackOutput positioned;
+            ASSERT_EQ(quorle_encoder_encode_positional(encoder, readAt, &source, bytes.size(), wide,
+                                                       CallbackOutput::write, &positioned,
+                                                       &inputBytes, &outputBytes),
+                      QUORLE_OK);
+            EXPECT_EQ(positioned.bytes, expected);
+            EXPECT_EQ(inputBytes, bytes.size());
+            EXPECT_EQ(outputBytes, expected.size());
         }
+    }
+    quorle_encoder_free(encoder);
+}
+
+// On threads, a positional input must be as long as it was said to be.
+TEST(CapiParallelEncode, PositionalInputOfAnotherSizeChanged) {
+    quorle_encoder* encoder = quorle_encoder_create();
+    ASSERT_EQ(quorle_encoder_set_threads(encoder, 3), 0);
+    CallbackInput source{.first = randomBytes(2'500'000, 6)};
+    for (const uint64_t size : {uint64_t{2'000'000}, uint64_t{2'500'001}}) {
+        CallbackOutput sink;
+        EXPECT_EQ(quorle_encoder_encode_positional(encoder, readAt, &source, size, 0,
+                                                   CallbackOutput::write, &sink, nullptr, nullptr),
+                  QUORLE_INPUT_CHANGED)
+            << size;
     }
     quorle_encoder_free(encoder);
 }

@@ -269,6 +269,23 @@ QUORLE_API quorle_status quorle_encoder_encode_callbacks(
     int wide, quorle_write_fn write, void* write_context, uint64_t* input_bytes,
     uint64_t* output_bytes);
 
+/* Reads up to `capacity` bytes from byte `offset` of the input into `buffer`:
+ * how many, 0 at the end of the input, or -1 when reading failed. Called
+ * from several threads at once, for different parts of the input (a regular
+ * file read with pread(2)). */
+typedef ptrdiff_t (*quorle_read_at_fn)(void* context, void* buffer, size_t capacity,
+                                       uint64_t offset);
+
+/* quorle_encoder_encode_callbacks for an input of `size` bytes that can be
+ * read at any place: on more than one thread each chunk is read by the
+ * thread that codes it, so that the reads go side by side instead of one
+ * after the other on the calling thread. On more than one thread, an input
+ * found shorter or longer than `size` gives QUORLE_INPUT_CHANGED; on one
+ * thread it is read to its end. */
+QUORLE_API quorle_status quorle_encoder_encode_positional(
+    quorle_encoder* encoder, quorle_read_at_fn read_at, void* read_context, uint64_t size, int wide,
+    quorle_write_fn write, void* write_context, uint64_t* input_bytes, uint64_t* output_bytes);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "capi/CallGuard.h"
@@ -108,6 +109,43 @@ class CallbackTwoPassSource final : public TwoPassSource {
     void* context;
     bool firstPass = true;
     bool passEnded = false;
+};
+
+// An input read at any place through a callback, from any thread: each
+// chunk is read by the thread that codes it. In order, for one thread, it
+// reads on from where the last block ended.
+class PositionalTwoPassSource final : public TwoPassSource {
+  public:
+    PositionalTwoPassSource(quorle_read_at_fn read, void* context, uint64_t size)
+        : readFn(read), context(context), size(size) {}
+
+    std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override {
+        const std::span<const uint8_t> block = readAt(position, buffer);
+        position += block.size();
+        return block;
+    }
+    void rewind() override { position = 0; }
+    std::optional<uint64_t> length() const override { return size; }
+
+    std::span<const uint8_t> readAt(uint64_t offset, std::span<uint8_t> buffer) override {
+        size_t filled = 0;
+        while (filled < buffer.size()) {
+            const size_t room = buffer.size() - filled;
+            const size_t count = checkedReadCount(
+                readFn(context, buffer.data() + filled, room, offset + filled), room);
+            if (count == 0) {
+                break;
+            }
+            filled += count;
+        }
+        return buffer.first(filled);
+    }
+
+  private:
+    quorle_read_at_fn readFn;
+    void* context;
+    uint64_t size;
+    uint64_t position = 0;
 };
 
 // a + b, or UINT64_MAX when it does not fit.
@@ -249,6 +287,39 @@ quorle_status quorle_encoder_encode_callbacks(quorle_encoder* encoder, quorle_re
     const unsigned threads = encoder != nullptr ? encoder->threads : 1;
     return encodeCallbacks(threads, encoder != nullptr ? read : nullptr, rewind, read_context, wide,
                            write, write_context, input_bytes, output_bytes);
+}
+
+quorle_status quorle_encoder_encode_positional(quorle_encoder* encoder, quorle_read_at_fn read_at,
+                                               void* read_context, uint64_t size, int wide,
+                                               quorle_write_fn write, void* write_context,
+                                               uint64_t* input_bytes, uint64_t* output_bytes) {
+    if (input_bytes != nullptr) {
+        *input_bytes = 0;
+    }
+    if (output_bytes != nullptr) {
+        *output_bytes = 0;
+    }
+    if (encoder == nullptr || read_at == nullptr || write == nullptr) {
+        return QUORLE_INVALID_ARGUMENT;
+    }
+    PositionalTwoPassSource input(read_at, read_context, size);
+    WriteCallbackSink output(write, write_context);
+    EncodeSummary summary;
+    const quorle_status status = callGuarded(nullptr, [&] {
+        try {
+            summary = encodeStream(input, wide != 0, output, encoder->threads);
+        } catch (const InputChanged&) {
+            return QUORLE_INPUT_CHANGED;
+        }
+        return QUORLE_OK;
+    });
+    if (input_bytes != nullptr) {
+        *input_bytes = static_cast<uint64_t>(summary.inputBytes);
+    }
+    if (output_bytes != nullptr) {
+        *output_bytes = output.written;
+    }
+    return status;
 }
 
 }  // extern "C"

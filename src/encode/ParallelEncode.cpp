@@ -68,6 +68,7 @@ class ParallelEncoder::Run {
         : input(input),
           wide(wide),
           mayChange(input.mayChange()),
+          positional(input.length().has_value()),
           chunkBytes((chunking.chunkSymbols > 0 ? chunking.chunkSymbols
                                                 : DEFAULT_CHUNK_BYTES / (wide ? 2 : 1)) *
                      (wide ? 2 : 1)),
@@ -107,6 +108,8 @@ class ParallelEncoder::Run {
     // Takes the next chunk read, if any; called under the lock.
     bool takeChunk(size_t& chunk);
     std::span<const uint8_t> readChunk(size_t chunk);
+    void handOut(size_t chunk, std::span<const uint8_t> bytes);
+    std::span<const uint8_t> readOwnChunk(size_t chunk);
     EncodeSlot& slotOf(size_t chunk) { return slots[chunk % slots.size()]; }
 
     // ---- the first pass
@@ -121,10 +124,15 @@ class ParallelEncoder::Run {
     bool helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder);
     void writeChunk(ChunkBits& chunk);
     size_t expectedBytes(size_t chunk) const;
+    size_t chunksOf(int64_t bytes) const {
+        return static_cast<size_t>((bytes + static_cast<int64_t>(chunkBytes) - 1) /
+                                   static_cast<int64_t>(chunkBytes));
+    }
 
     TwoPassSource& input;
     const bool wide;
     const bool mayChange;
+    const bool positional;  // each chunk is read by the thread that takes it
     const size_t chunkBytes;
     std::vector<EncodeSlot> slots;
     const size_t workerCount;  // besides the calling thread
@@ -254,6 +262,32 @@ std::span<const uint8_t> ParallelEncoder::Run::readChunk(size_t chunk) {
     return input.readBlock({slotOf(chunk).buffer.get(), chunkBytes});
 }
 
+// Gives a chunk to the threads: its bytes, or none yet from a source that
+// reads anywhere, which the thread that takes it reads.
+void ParallelEncoder::Run::handOut(size_t chunk, std::span<const uint8_t> bytes) {
+    {
+        const std::lock_guard lock(mutex);
+        slotOf(chunk).input = bytes;
+        slotOf(chunk).state = SlotState::READ;
+        nextRead = chunk + 1;
+    }
+    workerWake.notify_one();
+}
+
+// The bytes of a chunk taken, read now from a source that reads anywhere: the
+// threads read side by side, rather than wait on the calling thread's reads.
+std::span<const uint8_t> ParallelEncoder::Run::readOwnChunk(size_t chunk) {
+    EncodeSlot& slot = slotOf(chunk);
+    if (positional) {
+        const size_t expected = expectedBytes(chunk);
+        slot.input = input.readAt(chunk * chunkBytes, {slot.buffer.get(), expected});
+        if (slot.input.size() != expected) {
+            throw InputChanged{};
+        }
+    }
+    return slot.input;
+}
+
 // ---- the first pass
 
 // Stops a pass's threads however the pass ends, before what they use goes.
@@ -273,27 +307,26 @@ CountedInput ParallelEncoder::Run::count() {
     const Stopper stopper(*this);
     Counter counter(wide);  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
-    for (size_t chunk = 0;; ++chunk) {
+    if (positional) {
+        inputBytes = static_cast<int64_t>(*input.length());
+        chunkCount = chunksOf(inputBytes);
+    }
+    for (size_t chunk = 0; !positional || chunk < chunkCount; ++chunk) {
         {
             std::unique_lock lock(mutex);
             waitHelping(
                 lock, [&] { return slotOf(chunk).state == SlotState::FREE; }, help);
         }
-        const std::span<const uint8_t> bytes = readChunk(chunk);
-        if (bytes.empty()) {
+        const std::span<const uint8_t> bytes =
+            positional ? std::span<const uint8_t>{} : readChunk(chunk);
+        if (!positional && bytes.empty()) {
             break;
         }
-        {
-            const std::lock_guard lock(mutex);
-            slotOf(chunk).input = bytes;
-            slotOf(chunk).state = SlotState::READ;
-            nextRead = chunk + 1;
-        }
-        workerWake.notify_one();
+        handOut(chunk, bytes);
         if (chunk == 1) {
             startWorkers(&Run::countingWorker);  // only for an input of several chunks
         }
-        if (bytes.size() < chunkBytes) {
+        if (!positional && bytes.size() < chunkBytes) {
             break;  // a short block ends the pass
         }
     }
@@ -330,9 +363,10 @@ void ParallelEncoder::Run::countingWorker() {
 
 void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
     EncodeSlot& slot = slotOf(chunk);
-    counter.counts.add(slot.input);
+    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
+    counter.counts.add(bytes);
     if (mayChange) {
-        counter.checksum.add(chunk, slot.input);
+        counter.checksum.add(chunk, bytes);
     }
     {
         const std::lock_guard lock(mutex);
@@ -368,8 +402,7 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     const Stopper stopper(*this);  // before the codes go
     sink = &output;
     inputBytes = counted.counts.inputBytes();
-    chunkCount = static_cast<size_t>((inputBytes + static_cast<int64_t>(chunkBytes) - 1) /
-                                     static_cast<int64_t>(chunkBytes));
+    chunkCount = chunksOf(inputBytes);
     nextPlace = nextWrite = 0;
     unplanned = false;
     coded = PassChecksum{};
@@ -403,20 +436,20 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
             waitHelping(
                 lock, [&] { return slotOf(chunk).state == SlotState::FREE; }, help);
         }
+        if (positional) {
+            handOut(chunk, {});
+            continue;
+        }
         const std::span<const uint8_t> bytes = readChunk(chunk);
         if (bytes.size() != expectedBytes(chunk)) {
             throw InputChanged{};
         }
-        {
-            const std::lock_guard lock(mutex);
-            slotOf(chunk).input = bytes;
-            slotOf(chunk).state = SlotState::READ;
-            nextRead = chunk + 1;
-        }
-        workerWake.notify_one();
+        handOut(chunk, bytes);
     }
     std::array<uint8_t, 1> probe{};
-    if (!input.readBlock(probe).empty()) {
+    const auto beyond = positional ? input.readAt(static_cast<uint64_t>(inputBytes), probe)
+                                   : input.readBlock(probe);
+    if (!beyond.empty()) {
         throw InputChanged{};  // longer than the first pass
     }
     const size_t last = chunkCount - 1;
@@ -458,11 +491,12 @@ void ParallelEncoder::Run::codingWorker() {
 
 void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
     EncodeSlot& slot = slotOf(chunk);
+    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
     BodyEncoder body(*codes);
     coder.sink.data.swap(slot.coded.bytes);
     coder.sink.data.clear();
     const uint64_t start = coder.out.bitsWritten();
-    body.encode(slot.input, coder.out);
+    body.encode(bytes, coder.out);
     if (chunk + 1 == chunkCount) {
         body.finish(coder.out);
     }
@@ -471,7 +505,7 @@ void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
     slot.coded.bytes.swap(coder.sink.data);
     PassChecksum checksum;
     if (mayChange) {
-        checksum.add(chunk, slot.input);
+        checksum.add(chunk, bytes);
     }
 
     // Every chunk from the first without a place up to the first not coded
