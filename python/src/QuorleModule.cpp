@@ -11,10 +11,12 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -507,15 +509,37 @@ class CodeIterator {
     size_t taken = 0;
 };
 
-py::bytes encode(py::object data, bool wide) {
+// The encoder's thread count: a whole number from 1 on; past what the
+// library takes, its most.
+unsigned encodingThreads(py::handle threads) {
+    if (!PyLong_Check(threads.ptr())) {
+        throw py::type_error("quorle.encode(): threads must be an int, not '" + typeName(threads) +
+                             "'");
+    }
+    int overflow = 0;
+    const long long count = PyLong_AsLongLongAndOverflow(threads.ptr(), &overflow);
+    if (overflow < 0 || (overflow == 0 && count < 1)) {
+        throw py::value_error("quorle.encode(): threads must be at least 1");
+    }
+    return overflow > 0 || count > UINT_MAX ? UINT_MAX : static_cast<unsigned>(count);
+}
+
+py::bytes encode(py::object data, bool wide, py::object threads) {
+    const unsigned threadCount = encodingThreads(threads);
     InputBytes input(data, "quorle.encode()");
     GrowingBytes output(quorle_encode_bound(input.size(), wide ? 1 : 0));
+    const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
+        quorle_encoder_create(), quorle_encoder_free);
+    if (encoder == nullptr) {
+        throw std::bad_alloc();
+    }
+    quorle_encoder_set_threads(encoder.get(), threadCount);
     size_t written = 0;
     quorle_status status;
     {
         py::gil_scoped_release unlocked;
-        status = quorle_encode(output.data(), output.capacity(), input.data(), input.size(),
-                               wide ? 1 : 0, &written);
+        status = quorle_encoder_encode(encoder.get(), output.data(), output.capacity(),
+                                       input.data(), input.size(), wide ? 1 : 0, &written);
     }
     if (status != QUORLE_OK) {
         raiseStatus(status);
@@ -603,10 +627,13 @@ bounded even for the deepest tree a header allows (about 2 GB of codes).
 Raises DecodeError at once when the header cannot be read.)");
 
     module.def("encode", &encode, py::arg("data"), py::arg("wide") = false,
-               R"(encode(data, wide=False) -> bytes
+               py::arg("threads") = py::int_(1),
+               R"(encode(data, wide=False, threads=1) -> bytes
 
 Codes a bytes-like object with a static Huffman code made for it, as
 quorle-encode does. With ``wide``, as 16-bit symbols (pairs of bytes, low byte
 first; an odd last byte becomes the trailing byte). Empty data gives empty
-bytes. The GIL is released while encoding.)");
+bytes. With ``threads`` above 1, data past 1 MiB is counted and coded in
+chunks on that many threads; the bytes are the same. The GIL is released
+while encoding.)");
 }
