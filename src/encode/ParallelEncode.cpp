@@ -31,6 +31,7 @@ namespace quorle::detail {
 namespace {
 
 constexpr size_t DEFAULT_CHUNK_BYTES = size_t{1} << 20;
+constexpr size_t CODED_SLACK = 64 * 1024;  // for a long end-of-data code and the shift
 
 enum class SlotState {
     FREE,    // may be read into
@@ -78,9 +79,12 @@ class ParallelEncoder::Run {
           // Two slots are read into and written from while the others are coded.
           workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)) {
         for (EncodeSlot& slot : slots) {
-            // Not touched before the first read into it: a source that hands
-            // out its own bytes costs no memory here.
+            // Neither is touched before it is used: a source that hands out
+            // its own bytes costs no memory here, nor do codes shorter than
+            // the room. The room holds 9 bits a byte and more, so that the
+            // codes of any but a most lopsided chunk fit without a copy.
             slot.buffer.reset(new uint8_t[chunkBytes]);
+            slot.coded.bytes.reserve(chunkBytes + chunkBytes / 8 + CODED_SLACK);
         }
     }
     ~Run() { stop(); }

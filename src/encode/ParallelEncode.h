@@ -32,10 +32,11 @@ struct EncodeChunking {
                               // at most MOST_ENCODE_SLOTS
 };
 
-// Slots enough for eight threads: with 1 MiB chunks, each slot holds about
-// 2 MiB (the input and its codes), so the run stays within about 48 MiB
-// whatever the thread count. More threads than slots would only wait.
-inline constexpr size_t MOST_ENCODE_SLOTS = 20;
+// Slots enough for seven threads and the calling one: with 1 MiB chunks,
+// each slot holds about 2 MiB (the input and its codes), so the run stays
+// within about 48 MiB whatever the thread count. Workers beyond two fewer
+// than the slots would only wait.
+inline constexpr size_t MOST_ENCODE_SLOTS = 16;
 
 // What the first pass found.
 struct CountedInput {
