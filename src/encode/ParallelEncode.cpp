@@ -110,11 +110,15 @@ class ParallelEncoder::Run {
     template <class Ready, class Help>
     void waitHelping(std::unique_lock<std::mutex>& lock, Ready ready, Help help);
     // Takes the next chunk read, if any; called under the lock.
+    bool mayClaim() const;
+    bool allTaken() const;
     bool takeChunk(size_t& chunk);
+    void freeSlot(EncodeSlot& slot);  // under the lock
     std::span<const uint8_t> readChunk(size_t chunk);
     void handOut(size_t chunk, std::span<const uint8_t> bytes);
     std::span<const uint8_t> readOwnChunk(size_t chunk);
     EncodeSlot& slotOf(size_t chunk) { return slots[chunk % slots.size()]; }
+    const EncodeSlot& slotOf(size_t chunk) const { return slots[chunk % slots.size()]; }
 
     // ---- the first pass
     void countingWorker();
@@ -254,20 +258,42 @@ void ParallelEncoder::Run::waitHelping(std::unique_lock<std::mutex>& lock, Ready
     }
 }
 
+// A chunk of a source that reads anywhere needs nothing of the calling
+// thread: the first thread to find its slot free takes it.
+bool ParallelEncoder::Run::mayClaim() const {
+    return positional && nextRead < chunkCount && slotOf(nextRead).state == SlotState::FREE;
+}
+
+bool ParallelEncoder::Run::allTaken() const {
+    return positional ? nextTake == chunkCount : readEnded && nextTake == nextRead;
+}
+
 bool ParallelEncoder::Run::takeChunk(size_t& chunk) {
-    if (stopping || nextTake == nextRead) {
+    if (stopping) {
+        return false;
+    }
+    if (nextTake == nextRead && mayClaim()) {
+        slotOf(nextRead++).state = SlotState::READ;
+    }
+    if (nextTake == nextRead) {
         return false;
     }
     chunk = nextTake++;
     return true;
 }
 
+void ParallelEncoder::Run::freeSlot(EncodeSlot& slot) {
+    slot.state = SlotState::FREE;
+    if (positional) {
+        workerWake.notify_one();
+    }
+}
+
 std::span<const uint8_t> ParallelEncoder::Run::readChunk(size_t chunk) {
     return input.readBlock({slotOf(chunk).buffer.get(), chunkBytes});
 }
 
-// Gives a chunk to the threads: its bytes, or none yet from a source that
-// reads anywhere, which the thread that takes it reads.
+// Gives a chunk read by the calling thread to the threads.
 void ParallelEncoder::Run::handOut(size_t chunk, std::span<const uint8_t> bytes) {
     {
         const std::lock_guard lock(mutex);
@@ -315,22 +341,24 @@ CountedInput ParallelEncoder::Run::count() {
         inputBytes = static_cast<int64_t>(*input.length());
         chunkCount = chunksOf(inputBytes);
     }
-    for (size_t chunk = 0; !positional || chunk < chunkCount; ++chunk) {
+    if (positional && chunkCount > 1) {
+        startWorkers(&Run::countingWorker);
+    }
+    for (size_t chunk = 0; !positional; ++chunk) {
         {
             std::unique_lock lock(mutex);
             waitHelping(
                 lock, [&] { return slotOf(chunk).state == SlotState::FREE; }, help);
         }
-        const std::span<const uint8_t> bytes =
-            positional ? std::span<const uint8_t>{} : readChunk(chunk);
-        if (!positional && bytes.empty()) {
+        const std::span<const uint8_t> bytes = readChunk(chunk);
+        if (bytes.empty()) {
             break;
         }
         handOut(chunk, bytes);
         if (chunk == 1) {
             startWorkers(&Run::countingWorker);  // only for an input of several chunks
         }
-        if (!positional && bytes.size() < chunkBytes) {
+        if (bytes.size() < chunkBytes) {
             break;  // a short block ends the pass
         }
     }
@@ -339,7 +367,7 @@ CountedInput ParallelEncoder::Run::count() {
         readEnded = true;
         workerWake.notify_all();
         waitHelping(
-            lock, [&] { return worked == nextRead; }, help);
+            lock, [&] { return worked == (positional ? chunkCount : nextRead); }, help);
     }
     stop();
     rethrowFailure();
@@ -352,7 +380,8 @@ void ParallelEncoder::Run::countingWorker() {
     Counter counter(wide);
     size_t chunk = 0;
     for (std::unique_lock lock(mutex);;) {
-        workerWake.wait(lock, [&] { return stopping || nextTake < nextRead || readEnded; });
+        workerWake.wait(
+            lock, [&] { return stopping || nextTake < nextRead || mayClaim() || allTaken(); });
         if (!takeChunk(chunk)) {
             break;
         }
@@ -374,7 +403,7 @@ void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
     }
     {
         const std::lock_guard lock(mutex);
-        slot.state = SlotState::FREE;
+        freeSlot(slot);
         ++worked;
     }
     callerWake.notify_one();
@@ -434,15 +463,11 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     }
     Coder coder;  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
-    for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+    for (size_t chunk = 0; !positional && chunk < chunkCount; ++chunk) {
         {
             std::unique_lock lock(mutex);
             waitHelping(
                 lock, [&] { return slotOf(chunk).state == SlotState::FREE; }, help);
-        }
-        if (positional) {
-            handOut(chunk, {});
-            continue;
         }
         const std::span<const uint8_t> bytes = readChunk(chunk);
         if (bytes.size() != expectedBytes(chunk)) {
@@ -483,7 +508,8 @@ void ParallelEncoder::Run::codingWorker() {
     Coder coder;
     size_t chunk = 0;
     for (std::unique_lock lock(mutex);;) {
-        workerWake.wait(lock, [&] { return stopping || nextTake < nextRead || readEnded; });
+        workerWake.wait(
+            lock, [&] { return stopping || nextTake < nextRead || mayClaim() || allTaken(); });
         if (!takeChunk(chunk)) {
             return;
         }
@@ -560,7 +586,7 @@ void ParallelEncoder::Run::writer() {
         lock.unlock();
         writeChunk(slot.coded);
         lock.lock();
-        slot.state = SlotState::FREE;
+        freeSlot(slot);
         ++nextWrite;
         callerWake.notify_one();
     }
@@ -575,7 +601,7 @@ bool ParallelEncoder::Run::helpCoding(std::unique_lock<std::mutex>& lock, Coder&
         lock.unlock();
         writeChunk(slot.coded);
         lock.lock();
-        slot.state = SlotState::FREE;
+        freeSlot(slot);
         ++nextWrite;
 
         return true;
