@@ -25,6 +25,7 @@
 #include "encode/HeaderWriter.h"
 #include "encode/InputChanged.h"
 #include "encode/SymbolCodes.h"
+#include "io/HugePageBuffer.h"
 
 namespace quorle::detail {
 
@@ -41,8 +42,8 @@ enum class SlotState {
 };
 
 struct EncodeSlot {
-    std::unique_ptr<uint8_t[]> buffer;  // room for the input, for a source that copies it
-    std::span<const uint8_t> input;     // the chunk's bytes
+    uint8_t* buffer = nullptr;       // room for the input, for a source that copies it
+    std::span<const uint8_t> input;  // the chunk's bytes
     SlotState state = SlotState::FREE;
     ChunkBits coded;  // second pass
 };
@@ -76,15 +77,16 @@ class ParallelEncoder::Run {
           slots(chunking.slotCount > 0
                     ? chunking.slotCount
                     : std::min<size_t>(2 * size_t{threads} + 2, MOST_ENCODE_SLOTS)),
+          inputRoom(slots.size() * chunkBytes),
           // Two slots are read into and written from while the others are coded.
           workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)) {
-        for (EncodeSlot& slot : slots) {
-            // Neither is touched before it is used: a source that hands out
-            // its own bytes costs no memory here, nor do codes shorter than
-            // the room. The room holds 9 bits a byte and more, so that the
-            // codes of any but a most lopsided chunk fit without a copy.
-            slot.buffer.reset(new uint8_t[chunkBytes]);
-            slot.coded.bytes.reserve(chunkBytes + chunkBytes / 8 + CODED_SLACK);
+        // Neither room is touched before it is used: a source that hands out
+        // its own bytes costs no memory here, nor do codes shorter than the
+        // room. The room for the codes holds 9 bits a byte and more, so that
+        // the codes of any but a most lopsided chunk fit without a copy.
+        for (size_t k = 0; k < slots.size(); ++k) {
+            slots[k].buffer = inputRoom.data() + k * chunkBytes;
+            slots[k].coded.bytes.reserve(chunkBytes + chunkBytes / 8 + CODED_SLACK);
         }
     }
     ~Run() { stop(); }
@@ -143,6 +145,7 @@ class ParallelEncoder::Run {
     const bool positional;  // each chunk is read by the thread that takes it
     const size_t chunkBytes;
     std::vector<EncodeSlot> slots;
+    HugePageBuffer inputRoom;  // every slot's, one after the other
     const size_t workerCount;  // besides the calling thread
 
     std::mutex mutex;
@@ -290,7 +293,7 @@ void ParallelEncoder::Run::freeSlot(EncodeSlot& slot) {
 }
 
 std::span<const uint8_t> ParallelEncoder::Run::readChunk(size_t chunk) {
-    return input.readBlock({slotOf(chunk).buffer.get(), chunkBytes});
+    return input.readBlock({slotOf(chunk).buffer, chunkBytes});
 }
 
 // Gives a chunk read by the calling thread to the threads.
@@ -310,7 +313,7 @@ std::span<const uint8_t> ParallelEncoder::Run::readOwnChunk(size_t chunk) {
     EncodeSlot& slot = slotOf(chunk);
     if (positional) {
         const size_t expected = expectedBytes(chunk);
-        slot.input = input.readAt(chunk * chunkBytes, {slot.buffer.get(), expected});
+        slot.input = input.readAt(chunk * chunkBytes, {slot.buffer, expected});
         if (slot.input.size() != expected) {
             throw InputChanged{};
         }
