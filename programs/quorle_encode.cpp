@@ -94,27 +94,34 @@ unsigned encodingThreads() {
     return static_cast<unsigned>(std::clamp(CPU_COUNT(&set), 1, 8));
 }
 
+// Codes the input on every processor this process may run on: a regular
+// file read at any place, its chunks read side by side on the threads that
+// code them, anything else in order through the read and rewind functions.
+quorle_status encodeInput(InputFile& input, FileSink& sink, bool wide, uint64_t& inputBytes,
+                          uint64_t& outputBytes) {
+    const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
+        quorle_encoder_create(), quorle_encoder_free);
+    if (encoder == nullptr || quorle_encoder_set_threads(encoder.get(), encodingThreads()) != 0) {
+        return QUORLE_OUT_OF_MEMORY;
+    }
+    if (input.isRegular()) {
+        return quorle_encoder_encode_positional(
+            encoder.get(), InputFile::readAt, &input, static_cast<uint64_t>(input.status().st_size),
+            wide ? 1 : 0, FileSink::writeTo, &sink, &inputBytes, &outputBytes);
+    }
+    return quorle_encoder_encode_callbacks(encoder.get(), InputFile::readFrom, InputFile::rewind,
+                                           &input, wide ? 1 : 0, FileSink::writeTo, &sink,
+                                           &inputBytes, &outputBytes);
+}
+
 // Codes the input into the opened output and closes it; reports any failure.
 // The library stops at the first failed write: the output is lost then.
 bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments,
                 EncodeSummary& summary) {
     uint64_t inputBytes = 0;
     uint64_t outputBytes = 0;
-    const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
-        quorle_encoder_create(), quorle_encoder_free);
-    const int wide = arguments.wide ? 1 : 0;
-    quorle_status status = QUORLE_OUT_OF_MEMORY;
-    if (encoder == nullptr || quorle_encoder_set_threads(encoder.get(), encodingThreads()) != 0) {
-        // the status stands
-    } else if (input.isRegular()) {  // its chunks read side by side
-        status = quorle_encoder_encode_positional(
-            encoder.get(), InputFile::readAt, &input, static_cast<uint64_t>(input.status().st_size),
-            wide, FileSink::writeTo, &output.sink(), &inputBytes, &outputBytes);
-    } else {
-        status = quorle_encoder_encode_callbacks(encoder.get(), InputFile::readFrom,
-                                                 InputFile::rewind, &input, wide, FileSink::writeTo,
-                                                 &output.sink(), &inputBytes, &outputBytes);
-    }
+    const quorle_status status =
+        encodeInput(input, output.sink(), arguments.wide, inputBytes, outputBytes);
     if (status != QUORLE_OK) {
         output.discard();
         reportEncodeFailure(status, input, arguments);
