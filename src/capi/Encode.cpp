@@ -180,6 +180,30 @@ quorle_status encodeBuffer(unsigned threads, void* dst, size_t capacity, const v
     });
 }
 
+// Codes `input` into a write function; `*output_bytes` (when not null) gets
+// the bytes it took, however the call ends. `*inputBytes` gets the bytes
+// coded, on success.
+quorle_status encodeToCallback(TwoPassSource& input, unsigned threads, int wide,
+                               quorle_write_fn write, void* write_context, uint64_t* output_bytes,
+                               uint64_t* inputBytes = nullptr) {
+    WriteCallbackSink output(write, write_context);
+    const quorle_status status = callGuarded(nullptr, [&] {
+        try {
+            const EncodeSummary summary = encodeStream(input, wide != 0, output, threads);
+            if (inputBytes != nullptr) {
+                *inputBytes = static_cast<uint64_t>(summary.inputBytes);
+            }
+        } catch (const InputChanged&) {
+            return QUORLE_INPUT_CHANGED;
+        }
+        return QUORLE_OK;
+    });
+    if (output_bytes != nullptr) {
+        *output_bytes = output.written;
+    }
+    return status;
+}
+
 quorle_status encodeCallbacks(unsigned threads, quorle_read_fn read, quorle_rewind_fn rewind,
                               void* read_context, int wide, quorle_write_fn write,
                               void* write_context, uint64_t* input_bytes, uint64_t* output_bytes) {
@@ -193,20 +217,10 @@ quorle_status encodeCallbacks(unsigned threads, quorle_read_fn read, quorle_rewi
         return QUORLE_INVALID_ARGUMENT;
     }
     CallbackTwoPassSource input(read, rewind, read_context);
-    WriteCallbackSink output(write, write_context);
-    const quorle_status status = callGuarded(nullptr, [&] {
-        try {
-            encodeStream(input, wide != 0, output, threads);
-        } catch (const InputChanged&) {
-            return QUORLE_INPUT_CHANGED;
-        }
-        return QUORLE_OK;
-    });
+    const quorle_status status =
+        encodeToCallback(input, threads, wide, write, write_context, output_bytes);
     if (input_bytes != nullptr) {
         *input_bytes = input.firstPassBytes;
-    }
-    if (output_bytes != nullptr) {
-        *output_bytes = output.written;
     }
     return status;
 }
@@ -303,23 +317,8 @@ quorle_status quorle_encoder_encode_positional(quorle_encoder* encoder, quorle_r
         return QUORLE_INVALID_ARGUMENT;
     }
     PositionalTwoPassSource input(read_at, read_context, size);
-    WriteCallbackSink output(write, write_context);
-    EncodeSummary summary;
-    const quorle_status status = callGuarded(nullptr, [&] {
-        try {
-            summary = encodeStream(input, wide != 0, output, encoder->threads);
-        } catch (const InputChanged&) {
-            return QUORLE_INPUT_CHANGED;
-        }
-        return QUORLE_OK;
-    });
-    if (input_bytes != nullptr) {
-        *input_bytes = static_cast<uint64_t>(summary.inputBytes);
-    }
-    if (output_bytes != nullptr) {
-        *output_bytes = output.written;
-    }
-    return status;
+    return encodeToCallback(input, encoder->threads, wide, write, write_context, output_bytes,
+                            input_bytes);
 }
 
 }  // extern "C"

@@ -115,6 +115,13 @@ class ParallelEncoder::Run {
     bool mayClaim() const;
     bool allTaken() const;
     bool takeChunk(size_t& chunk);
+    // Takes the next chunk, if any, and works on it unlocked; false when
+    // there was none.
+    template <class Work>
+    bool workOnNext(std::unique_lock<std::mutex>& lock, Work work);
+    // A worker's life: takes chunks in order, as they come, until none is left.
+    template <class Work>
+    void takeChunks(Work work);
     void freeSlot(EncodeSlot& slot);  // under the lock
     std::span<const uint8_t> readChunk(size_t chunk);
     void handOut(size_t chunk, std::span<const uint8_t> bytes);
@@ -132,6 +139,7 @@ class ParallelEncoder::Run {
     void codeChunk(size_t chunk, Coder& coder);
     void writer();
     bool helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder);
+    void writeNext(std::unique_lock<std::mutex>& lock);
     void writeChunk(ChunkBits& chunk);
     size_t expectedBytes(size_t chunk) const;
     size_t chunksOf(int64_t bytes) const {
@@ -379,19 +387,32 @@ CountedInput ParallelEncoder::Run::count() {
     return std::move(totals);
 }
 
-void ParallelEncoder::Run::countingWorker() {
-    Counter counter(wide);
+template <class Work>
+bool ParallelEncoder::Run::workOnNext(std::unique_lock<std::mutex>& lock, Work work) {
     size_t chunk = 0;
+    if (!takeChunk(chunk)) {
+        return false;
+    }
+    lock.unlock();
+    work(chunk);
+    lock.lock();
+    return true;
+}
+
+template <class Work>
+void ParallelEncoder::Run::takeChunks(Work work) {
     for (std::unique_lock lock(mutex);;) {
         workerWake.wait(
             lock, [&] { return stopping || nextTake < nextRead || mayClaim() || allTaken(); });
-        if (!takeChunk(chunk)) {
-            break;
+        if (!workOnNext(lock, work)) {
+            return;
         }
-        lock.unlock();
-        countChunk(chunk, counter);
-        lock.lock();
     }
+}
+
+void ParallelEncoder::Run::countingWorker() {
+    Counter counter(wide);
+    takeChunks([&](size_t chunk) { countChunk(chunk, counter); });
     const std::lock_guard lock(mutex);
     totals.counts.add(counter.counts);
     totals.checksum.add(counter.checksum);
@@ -413,14 +434,7 @@ void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
 }
 
 bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter) {
-    size_t chunk = 0;
-    if (!takeChunk(chunk)) {
-        return false;
-    }
-    lock.unlock();
-    countChunk(chunk, counter);
-    lock.lock();
-    return true;
+    return workOnNext(lock, [&](size_t chunk) { countChunk(chunk, counter); });
 }
 
 // ---- the second pass
@@ -509,17 +523,7 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
 
 void ParallelEncoder::Run::codingWorker() {
     Coder coder;
-    size_t chunk = 0;
-    for (std::unique_lock lock(mutex);;) {
-        workerWake.wait(
-            lock, [&] { return stopping || nextTake < nextRead || mayClaim() || allTaken(); });
-        if (!takeChunk(chunk)) {
-            return;
-        }
-        lock.unlock();
-        codeChunk(chunk, coder);
-        lock.lock();
-    }
+    takeChunks([&](size_t chunk) { codeChunk(chunk, coder); });
 }
 
 void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
@@ -585,14 +589,19 @@ void ParallelEncoder::Run::writer() {
         if (stopping || nextWrite == last) {
             return;
         }
-        EncodeSlot& slot = slotOf(nextWrite);
-        lock.unlock();
-        writeChunk(slot.coded);
-        lock.lock();
-        freeSlot(slot);
-        ++nextWrite;
+        writeNext(lock);
         callerWake.notify_one();
     }
+}
+
+// Writes the next chunk, placed, unlocked, and frees its slot.
+void ParallelEncoder::Run::writeNext(std::unique_lock<std::mutex>& lock) {
+    EncodeSlot& slot = slotOf(nextWrite);
+    lock.unlock();
+    writeChunk(slot.coded);
+    lock.lock();
+    freeSlot(slot);
+    ++nextWrite;
 }
 
 // The calling thread codes a chunk when one waits, else writes the next one
@@ -600,23 +609,10 @@ void ParallelEncoder::Run::writer() {
 bool ParallelEncoder::Run::helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder) {
     if (!writerRunning && nextWrite + 1 < chunkCount &&
         slotOf(nextWrite).state == SlotState::PLACED) {
-        EncodeSlot& slot = slotOf(nextWrite);
-        lock.unlock();
-        writeChunk(slot.coded);
-        lock.lock();
-        freeSlot(slot);
-        ++nextWrite;
-
+        writeNext(lock);
         return true;
     }
-    size_t chunk = 0;
-    if (!takeChunk(chunk)) {
-        return false;
-    }
-    lock.unlock();
-    codeChunk(chunk, coder);
-    lock.lock();
-    return true;
+    return workOnNext(lock, [&](size_t chunk) { codeChunk(chunk, coder); });
 }
 
 void ParallelEncoder::Run::writeChunk(ChunkBits& chunk) {
