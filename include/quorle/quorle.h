@@ -251,7 +251,7 @@ QUORLE_API void quorle_encoder_free(quorle_encoder* encoder);
  * functions are called on the calling thread only, which reads ahead while
  * the chunks are coded; the write function is called one call at a time, in
  * order, on the writer thread (and for the first and last bytes on the
- * calling thread). At most 20 chunks are held at once, about 40 MiB, however
+ * calling thread). At most 16 chunks are held at once, under 48 MiB, however
  * large the input and however many the threads. An input that changed
  * between the passes never has its last bytes written. Threads are started
  * per call and ended before it returns; threads that cannot be started leave
