@@ -1,5 +1,6 @@
 // The encoder's speed in memory, both passes: counting and coding, over the
-// input shapes of the decoding benchmark. Bytes per second count the input.
+// input shapes of the decoding benchmark, on 1, 2, 4 and 8 threads. Bytes per
+// second count the input.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,12 +41,12 @@ const std::vector<uint8_t>& original(const std::string& shape) {
     return place->second;
 }
 
-void encodeShape(benchmark::State& state, const std::string& shape, bool wide) {
+void encodeShape(benchmark::State& state, const std::string& shape, bool wide, unsigned threads) {
     const std::vector<uint8_t>& input = original(shape);
     CountingSink sink;
     for (auto _ : state) {
         MemoryTwoPassSource source(input);
-        const EncodeSummary summary = encodeStream(source, wide, sink);
+        const EncodeSummary summary = encodeStream(source, wide, sink, threads);
         benchmark::DoNotOptimize(summary);
     }
     const auto inputBytes = static_cast<int64_t>(input.size()) * state.iterations();
@@ -54,14 +55,20 @@ void encodeShape(benchmark::State& state, const std::string& shape, bool wide) {
     state.counters["ratio"] = static_cast<double>(sink.written) / static_cast<double>(inputBytes);
 }
 
-// encode/SHAPE for bytes, encode/SHAPE16 for 16-bit symbols.
+// encode/SHAPE/threads:N for bytes, encode/SHAPE16/threads:N for 16-bit symbols.
 void registerAll() {
     for (const bool wide : {false, true}) {
         for (const std::string& shape : inputShapes()) {
-            const std::string name = "encode/" + shape + (wide ? "16" : "");
-            benchmark::RegisterBenchmark(name.c_str(), [shape, wide](benchmark::State& state) {
-                encodeShape(state, shape, wide);
-            })->Unit(benchmark::kMillisecond);
+            for (const unsigned threads : {1u, 2u, 4u, 8u}) {
+                const std::string name =
+                    "encode/" + shape + (wide ? "16" : "") + "/threads:" + std::to_string(threads);
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [shape, wide, threads](benchmark::State& state) {
+                                                 encodeShape(state, shape, wide, threads);
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
 }

@@ -65,6 +65,16 @@ int InputFile::rewind(void* context) {
     return static_cast<InputFile*>(context)->rewind() ? 0 : -1;
 }
 
+ptrdiff_t InputFile::readAt(void* context, void* buffer, size_t capacity, uint64_t offset) {
+    const auto& self = *static_cast<const InputFile*>(context);
+    for (;;) {
+        const ssize_t n = ::pread(self.fd, buffer, capacity, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) {
+            return n < 0 ? -1 : n;
+        }
+    }
+}
+
 ptrdiff_t InputFile::read(uint8_t* destination, size_t capacity) {
     if (secondPass && !regular) {
         const ptrdiff_t n = spoolReader->read(destination, capacity);

@@ -35,6 +35,11 @@ class InputFile {
     // failure() saying which.
     static ptrdiff_t readFrom(void* context, void* buffer, size_t capacity);
     static int rewind(void* context);
+    // For a regular file, a read function for any place (quorle_read_at_fn),
+    // safe on several threads at once; -1 on failure.
+    static ptrdiff_t readAt(void* context, void* buffer, size_t capacity, uint64_t offset);
+
+    bool isRegular() const { return regular; }
 
     Failure failure() const { return failed; }
     // The errno value of that failure, 0 when the system told none.

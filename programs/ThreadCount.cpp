@@ -20,4 +20,8 @@ unsigned decodingThreads() {
     return processors < LEAST_PAYING_THREADS ? 1 : std::min(processors, MOST_DECODING_THREADS);
 }
 
+unsigned encodingThreads() {
+    return std::min(availableProcessors(), MOST_ENCODING_THREADS);
+}
+
 }  // namespace quorle::cli

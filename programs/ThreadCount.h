@@ -17,4 +17,9 @@ inline constexpr unsigned MOST_DECODING_THREADS = 8;
 inline constexpr unsigned LEAST_PAYING_THREADS = 3;
 unsigned decodingThreads();
 
+// quorle-encode's coding threads: the processors, at most 8 (past that many
+// coders, reading the input and writing the output are the limit).
+inline constexpr unsigned MOST_ENCODING_THREADS = 8;
+unsigned encodingThreads();
+
 }  // namespace quorle::cli

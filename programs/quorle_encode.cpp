@@ -3,6 +3,7 @@
 //
 // A run either ends with status 0 and a whole coded file, or with one error
 // line and status 1; a failed run leaves a regular output file as it was.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "OutputFile.h"
 #include "ProcessStart.h"
 #include "Statistics.h"
+#include "ThreadCount.h"
 #include "quorle/quorle.h"
 
 using namespace quorle::cli;
@@ -85,15 +87,34 @@ void reportEncodeFailure(quorle_status status, const InputFile& input, int outpu
     }
 }
 
+// Codes the input on every processor this process may run on: a regular
+// file read at any place, its chunks read side by side on the threads that
+// code them, anything else in order through the read and rewind functions.
+quorle_status encodeInput(InputFile& input, FileSink& sink, bool wide, uint64_t& inputBytes,
+                          uint64_t& outputBytes) {
+    const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
+        quorle_encoder_create(), quorle_encoder_free);
+    if (encoder == nullptr || quorle_encoder_set_threads(encoder.get(), encodingThreads()) != 0) {
+        return QUORLE_OUT_OF_MEMORY;
+    }
+    if (input.isRegular()) {
+        return quorle_encoder_encode_positional(
+            encoder.get(), InputFile::readAt, &input, static_cast<uint64_t>(input.status().st_size),
+            wide ? 1 : 0, FileSink::writeTo, &sink, &inputBytes, &outputBytes);
+    }
+    return quorle_encoder_encode_callbacks(encoder.get(), InputFile::readFrom, InputFile::rewind,
+                                           &input, wide ? 1 : 0, FileSink::writeTo, &sink,
+                                           &inputBytes, &outputBytes);
+}
+
 // Codes the input into the opened output and closes it; reports any failure.
 // The library stops at the first failed write: the output is lost then.
 bool encodeInto(InputFile& input, OutputFile& output, const Arguments& arguments,
                 EncodeSummary& summary) {
     uint64_t inputBytes = 0;
     uint64_t outputBytes = 0;
-    const quorle_status status = quorle_encode_callbacks(
-        InputFile::readFrom, InputFile::rewind, &input, arguments.wide ? 1 : 0, FileSink::writeTo,
-        &output.sink(), &inputBytes, &outputBytes);
+    const quorle_status status =
+        encodeInput(input, output.sink(), arguments.wide, inputBytes, outputBytes);
     if (status != QUORLE_OK) {
         const int outputError = output.error();
         output.discard();

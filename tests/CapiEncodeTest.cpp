@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorle/quorle.h"
@@ -149,6 +150,18 @@ struct CallbackOutput {
     }
 };
 
+// The positional read function over a CallbackInput's first pass, from any
+// thread: it touches nothing but the bytes.
+ptrdiff_t readAt(void* context, void* buffer, size_t capacity, uint64_t offset) {
+    const Bytes& bytes = static_cast<const CallbackInput*>(context)->first;
+    const size_t from = std::min<uint64_t>(offset, bytes.size());
+    const size_t count = std::min({capacity, bytes.size() - from, size_t{777777}});
+    if (count > 0) {
+        std::memcpy(buffer, bytes.data() + from, count);
+    }
+    return static_cast<ptrdiff_t>(count);
+}
+
 quorle_status encodeThroughCallbacks(CallbackInput& input, int wide, CallbackOutput& output,
                                      uint64_t* inputBytes = nullptr,
                                      uint64_t* outputBytes = nullptr) {
@@ -241,12 +254,20 @@ TEST(CapiEncodeCallbacks, FailingWriteStopsTheWriting) {
 }
 
 TEST(CapiEncodeCallbacks, SecondPassThatDiffersIsAChangedInput) {
-    const Bytes first = text("aabbaabb");
-    for (const Bytes& second : {text("aabbaab"), text("aabbaabba"), text("aabbaabc")}) {
-        CallbackInput source{.first = first, .second = second};
-        CallbackOutput sink;
-        EXPECT_EQ(encodeThroughCallbacks(source, 0, sink), QUORLE_INPUT_CHANGED)
-            << std::string(second.begin(), second.end());
+    const std::pair<const char*, const char*> passes[] = {
+        {"aabbaabb", "aabbaab"},
+        {"aabbaabb", "aabbaabba"},
+        {"aabbaabb", "aabbaabc"},
+        // The same length and the same symbol counts: only the order differs.
+        {"aaaabbbbccccdddd", "ddddccccbbbbaaaa"},
+    };
+    for (const auto& [first, second] : passes) {
+        for (int wide : {0, 1}) {
+            CallbackInput source{.first = text(first), .second = text(second)};
+            CallbackOutput sink;
+            EXPECT_EQ(encodeThroughCallbacks(source, wide, sink), QUORLE_INPUT_CHANGED)
+                << first << " then " << second << (wide ? ", wide" : "");
+        }
     }
 }
 
@@ -259,4 +280,117 @@ TEST(CapiEncodeCallbacks, EmptyInputWritesNothing) {
     EXPECT_EQ(sink.calls, 0);
     EXPECT_EQ(inputBytes, 0u);
     EXPECT_EQ(outputBytes, 0u);
+}
+
+// An encoder on threads writes the one-thread bytes through both entry
+// points; inputs past a chunk of 1 MiB are coded on the threads.
+TEST(CapiParallelEncode, EncoderGivesTheOneThreadBytes) {
+    quorle_encoder* encoder = quorle_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    ASSERT_EQ(quorle_encoder_set_threads(encoder, 4), 0);
+    std::vector<Input> cases = inputs();
+    cases.push_back({"skewed, several chunks", skewedBytes(3'000'001)});
+    for (const Input& input : cases) {
+        for (int wide : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << input.what << (wide ? ", wide" : ""));
+            const Bytes& bytes = input.bytes;
+            const Bytes expected = encodeWithinBound(bytes, wide);
+            Bytes coded(quorle_encode_bound(bytes.size(), wide));
+            size_t written = 0;
+            ASSERT_EQ(quorle_encoder_encode(encoder, coded.data(), coded.size(), bytes.data(),
+                                            bytes.size(), wide, &written),
+                      QUORLE_OK);
+            coded.resize(written);
+            EXPECT_EQ(coded, expected);
+
+            CallbackInput source{.first = bytes, .chunk = 999};
+            CallbackOutput sink;
+            uint64_t inputBytes = 0;
+            uint64_t outputBytes = 0;
+            ASSERT_EQ(quorle_encoder_encode_callbacks(
+                          encoder, CallbackInput::read, CallbackInput::rewind, &source, wide,
+                          CallbackOutput::write, &sink, &inputBytes, &outputBytes),
+                      QUORLE_OK);
+            EXPECT_EQ(sink.bytes, expected);
+            EXPECT_EQ(inputBytes, bytes.size());
+            EXPECT_EQ(outputBytes, expected.size());
+
+            CallbackOutput positioned;
+            ASSERT_EQ(quorle_encoder_encode_positional(encoder, readAt, &source, bytes.size(), wide,
+                                                       CallbackOutput::write, &positioned,
+                                                       &inputBytes, &outputBytes),
+                      QUORLE_OK);
+            EXPECT_EQ(positioned.bytes, expected);
+            EXPECT_EQ(inputBytes, bytes.size());
+            EXPECT_EQ(outputBytes, expected.size());
+        }
+    }
+    quorle_encoder_free(encoder);
+}
+
+// On threads, a positional input must be as long as it was said to be.
+TEST(CapiParallelEncode, PositionalInputOfAnotherSizeChanged) {
+    quorle_encoder* encoder = quorle_encoder_create();
+    ASSERT_EQ(quorle_encoder_set_threads(encoder, 3), 0);
+    CallbackInput source{.first = randomBytes(2'500'000, 6)};
+    for (const uint64_t size : {uint64_t{2'000'000}, uint64_t{2'500'001}}) {
+        CallbackOutput sink;
+        EXPECT_EQ(quorle_encoder_encode_positional(encoder, readAt, &source, size, 0,
+                                                   CallbackOutput::write, &sink, nullptr, nullptr),
+                  QUORLE_INPUT_CHANGED)
+            << size;
+    }
+    quorle_encoder_free(encoder);
+}
+
+TEST(CapiParallelEncode, StatusesOfOneThread) {
+    quorle_encoder* encoder = quorle_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    ASSERT_EQ(quorle_encoder_set_threads(encoder, 3), 0);
+    const Bytes input = randomBytes(2'500'000, 5);  // three chunks
+    const Bytes coded = encodeWithinBound(input, 0);
+    Bytes room(coded.size() - 1);
+    size_t written = 1;
+    EXPECT_EQ(quorle_encoder_encode(encoder, room.data(), room.size(), input.data(), input.size(),
+                                    0, &written),
+              QUORLE_NEED_OUTPUT);
+    EXPECT_EQ(written, 0u);
+
+    CallbackInput changing{.first = input, .second = input};
+    std::swap(changing.second->at(10), changing.second->at(2'000'000));
+    CallbackOutput sink;
+    EXPECT_EQ(quorle_encoder_encode_callbacks(encoder, CallbackInput::read, CallbackInput::rewind,
+                                              &changing, 0, CallbackOutput::write, &sink, nullptr,
+                                              nullptr),
+              QUORLE_INPUT_CHANGED);
+    EXPECT_LT(sink.bytes.size(), coded.size());
+
+    CallbackInput source{.first = input};
+    CallbackOutput failing{.failAt = 1};
+    EXPECT_EQ(quorle_encoder_encode_callbacks(encoder, CallbackInput::read, CallbackInput::rewind,
+                                              &source, 0, CallbackOutput::write, &failing, nullptr,
+                                              nullptr),
+              QUORLE_WRITE_ERROR);
+    EXPECT_EQ(failing.calls, 2);  // none after the failed one
+    quorle_encoder_free(encoder);
+}
+
+TEST(CapiParallelEncode, ArgumentsRefused) {
+    EXPECT_EQ(quorle_encoder_set_threads(nullptr, 2), -1);
+    quorle_encoder* encoder = quorle_encoder_create();
+    EXPECT_EQ(quorle_encoder_set_threads(encoder, 0), -1);
+    size_t written = 1;
+    EXPECT_EQ(quorle_encoder_encode(nullptr, nullptr, 0, nullptr, 0, 0, &written),
+              QUORLE_INVALID_ARGUMENT);
+    EXPECT_EQ(written, 0u);
+    uint64_t inputBytes = 1;
+    CallbackInput source;
+    CallbackOutput sink;
+    EXPECT_EQ(quorle_encoder_encode_callbacks(nullptr, CallbackInput::read, CallbackInput::rewind,
+                                              &source, 0, CallbackOutput::write, &sink, &inputBytes,
+                                              nullptr),
+              QUORLE_INVALID_ARGUMENT);
+    EXPECT_EQ(inputBytes, 0u);
+    quorle_encoder_free(encoder);
+    quorle_encoder_free(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <queue>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode/CodedHeader.h"
@@ -17,6 +18,7 @@
 #include "encode/EncodePlan.h"
 #include "encode/EncodeStream.h"
 #include "encode/HeaderWriter.h"
+#include "encode/ParallelEncode.h"
 #include "encode/TwoPassSource.h"
 #include "support/DecodeBytes.h"
 
@@ -318,13 +320,31 @@ Bytes encodeWithLayout(std::vector<LeafEntry> leaves, const std::vector<int32_t>
     VectorSink sink;
     BitOutput out(sink);
     writeHeader(out, plan);
-    BodyEncoder body(plan);
+    const SymbolCodes codes(plan);
+    BodyEncoder body(codes);
     Bytes bytes(message.begin(), message.end());
     body.encode(bytes, out);
     EXPECT_FALSE(body.sawUnplannedInput());
     body.finish(out);
     out.finish();
     return sink.data;
+}
+
+// The same on threads, in chunks of a few symbols: the long codes fall in
+// many chunks and across their edges.
+void expectTheSameOnThreads(std::vector<LeafEntry> leaves, const std::vector<int32_t>& message,
+                            const Bytes& coded) {
+    const EncodePlan plan = planForLayout(canonicalLayout(std::move(leaves)), false, -1);
+    const Bytes bytes(message.begin(), message.end());
+    for (const auto& [threads, chunkSymbols] : {std::pair{2u, 1u}, {3u, 5u}, {8u, 64u}}) {
+        MemoryTwoPassSource source(bytes);
+        ParallelEncoder encoder(source, false, threads, {.chunkSymbols = chunkSymbols});
+        const CountedInput counted = encoder.count();
+        source.rewind();
+        VectorSink sink;
+        EXPECT_EQ(encoder.code(plan, counted, sink), static_cast<int64_t>(coded.size()));
+        EXPECT_EQ(sink.data, coded) << threads << " threads, chunks of " << chunkSymbols;
+    }
 }
 
 // Codes longer than the 64-bit buffer take the slow path, word by word.
@@ -342,6 +362,7 @@ TEST(EncodeLongCodes, CodesUpTo89BitsDecode) {
     }
     const Bytes coded = encodeWithLayout(leaves, message);
     EXPECT_EQ(coded.at(0), 0x00);
+    expectTheSameOnThreads(leaves, message, coded);
     const DecodeResult decoded = decodeBytes(coded);
     EXPECT_EQ(decoded.error, std::nullopt);
     EXPECT_EQ(decoded.output, Bytes(message.begin(), message.end()));
@@ -358,6 +379,7 @@ TEST(EncodeLongCodes, LengthsPast255UseLongLengths) {
     }
     const Bytes coded = encodeWithLayout(leaves, message);
     EXPECT_EQ(coded.at(0), LONG_LENGTHS);
+    expectTheSameOnThreads(leaves, message, coded);
     const DecodeResult decoded = decodeBytes(coded);
     EXPECT_EQ(decoded.error, std::nullopt);
     EXPECT_EQ(decoded.output, Bytes(message.begin(), message.end()));
@@ -402,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"a byte more", {'a', 'b', 'b'}, {'a', 'b', 'b', 'b'}, false},
                     Change{"a byte fewer", {'a', 'b', 'b'}, {'a', 'b'}, false},
                     Change{"another trailing byte", {1, 2, 3}, {1, 2, 4}, true},
-                    Change{"a pair not counted", {1, 2, 1, 2}, {1, 2, 2, 1}, true}));
+                    Change{"a pair not counted", {1, 2, 1, 2}, {1, 2, 2, 1}, true},
+                    Change{"the same bytes in another order", {1, 1, 2, 2}, {2, 2, 1, 1}, false},
+                    Change{"the same pairs in another order", {1, 2, 3, 4}, {3, 4, 1, 2}, true}));
 
 }  // namespace

@@ -238,13 +238,66 @@ typedef int (*quorle_rewind_fn)(void* context);
 
 /* Codes an input read twice through `read` (counting, then coding; `rewind`
  * between the passes) into `write`. QUORLE_OK, QUORLE_READ_ERROR (also a
- * failed rewind), QUORLE_WRITE_ERROR, QUORLE_INPUT_CHANGED,
- * QUORLE_OUT_OF_MEMORY. `*input_bytes` and `*output_bytes` (either may be
+ * failed rewind), QUORLE_WRITE_ERROR, QUORLE_INPUT_CHANGED (the second pass
+ * read another number of bytes, or bytes whose checksum differs from the
+ * first pass's), QUORLE_OUT_OF_MEMORY. `*input_bytes` and `*output_bytes` (either may be
  * null) give the counts. */
 QUORLE_API quorle_status quorle_encode_callbacks(quorle_read_fn read, quorle_rewind_fn rewind,
                                                  void* read_context, int wide,
                                                  quorle_write_fn write, void* write_context,
                                                  uint64_t* input_bytes, uint64_t* output_bytes);
+
+/* ---- encoders ---------------------------------------------------------- */
+
+typedef struct quorle_encoder quorle_encoder;
+
+/* Null when memory ran out. */
+QUORLE_API quorle_encoder* quorle_encoder_create(void);
+QUORLE_API void quorle_encoder_free(quorle_encoder* encoder);
+
+/* Encoding threads, the calling one included: 1, the default, codes on the
+ * calling thread alone, as quorle_encode and quorle_encode_callbacks do.
+ * With more, both passes cut the input into chunks of 1 MiB, counted and
+ * then coded side by side, and a thread of the encoder's own writes the
+ * coded chunks in order while the next ones are coded: the bytes, the
+ * statuses and the counts are those of one thread. The read and rewind
+ * functions are called on the calling thread only, which reads ahead while
+ * the chunks are coded; the write function is called one call at a time, in
+ * order, on the writer thread (and for the first and last bytes on the
+ * calling thread). At most 16 chunks are held at once, under 48 MiB, however
+ * large the input and however many the threads. An input that changed
+ * between the passes never has its last bytes written. Threads are started
+ * per call and ended before it returns; threads that cannot be started leave
+ * fewer, never an error. Counts above 64 are taken as 64. Returns 0, or -1
+ * for a null encoder or 0 threads. */
+QUORLE_API int quorle_encoder_set_threads(quorle_encoder* encoder, unsigned threads);
+
+/* quorle_encode and quorle_encode_callbacks on the encoder's threads; a null
+ * encoder gives QUORLE_INVALID_ARGUMENT. */
+QUORLE_API quorle_status quorle_encoder_encode(quorle_encoder* encoder, void* dst, size_t capacity,
+                                               const void* src, size_t size, int wide,
+                                               size_t* written);
+QUORLE_API quorle_status quorle_encoder_encode_callbacks(
+    quorle_encoder* encoder, quorle_read_fn read, quorle_rewind_fn rewind, void* read_context,
+    int wide, quorle_write_fn write, void* write_context, uint64_t* input_bytes,
+    uint64_t* output_bytes);
+
+/* Reads up to `capacity` bytes from byte `offset` of the input into `buffer`:
+ * how many, 0 at the end of the input, or -1 when reading failed. Called
+ * from several threads at once, for different parts of the input (a regular
+ * file read with pread(2)). */
+typedef ptrdiff_t (*quorle_read_at_fn)(void* context, void* buffer, size_t capacity,
+                                       uint64_t offset);
+
+/* quorle_encoder_encode_callbacks for an input of `size` bytes that can be
+ * read at any place: on more than one thread each chunk is read by the
+ * thread that codes it, so that the reads go side by side instead of one
+ * after the other on the calling thread. On more than one thread, an input
+ * found shorter or longer than `size` gives QUORLE_INPUT_CHANGED; on one
+ * thread it is read to its end. */
+QUORLE_API quorle_status quorle_encoder_encode_positional(
+    quorle_encoder* encoder, quorle_read_at_fn read_at, void* read_context, uint64_t size, int wide,
+    quorle_write_fn write, void* write_context, uint64_t* input_bytes, uint64_t* output_bytes);
 
 #ifdef __cplusplus
 }

@@ -53,5 +53,5 @@ class CodeIterator(Iterator[Tuple[int, Optional[int], str]]):
 def codes(data: _BytesLike) -> CodeIterator:
     """Lists every leaf's code, left to right, with bounded memory."""
 
-def encode(data: _BytesLike, wide: bool = False) -> bytes:
-    """Codes data with a static Huffman code made for it (16-bit symbols with wide)."""
+def encode(data: _BytesLike, wide: bool = False, threads: int = 1) -> bytes:
+    """Codes data with a static Huffman code made for it (16-bit symbols with wide), on `threads` threads."""

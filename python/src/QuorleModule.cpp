@@ -11,10 +11,12 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -483,15 +485,22 @@ class CodeIterator {
     size_t taken = 0;
 };
 
-py::bytes encode(py::object data, bool wide) {
+py::bytes encode(py::object data, bool wide, py::object threadsArgument) {
+    const unsigned threads = quorle_python::threadCount(threadsArgument, "quorle.encode()");
     InputBytes input(data, "quorle.encode()");
     GrowingBytes output(quorle_encode_bound(input.size(), wide ? 1 : 0));
+    const std::unique_ptr<quorle_encoder, void (*)(quorle_encoder*)> encoder(
+        quorle_encoder_create(), quorle_encoder_free);
+    if (encoder == nullptr) {
+        throw std::bad_alloc();
+    }
+    quorle_encoder_set_threads(encoder.get(), threads);
     size_t written = 0;
     quorle_status status;
     {
         py::gil_scoped_release unlocked;
-        status = quorle_encode(output.data(), output.capacity(), input.data(), input.size(),
-                               wide ? 1 : 0, &written);
+        status = quorle_encoder_encode(encoder.get(), output.data(), output.capacity(),
+                                       input.data(), input.size(), wide ? 1 : 0, &written);
     }
     if (status != QUORLE_OK) {
         raiseStatus(status);
@@ -604,11 +613,14 @@ Raises DecodeError at once when the header cannot be read.)");
     refuseOtherArguments(module, "codes", "quorle.codes(data)");
 
     module.def("encode", &encode, py::arg("data"), py::arg("wide") = false,
-               R"(encode(data, wide=False) -> bytes
+               py::arg("threads") = py::int_(1),
+               R"(encode(data, wide=False, threads=1) -> bytes
 
 Codes a bytes-like object with a static Huffman code made for it, as
 quorle-encode does. With ``wide``, as 16-bit symbols (pairs of bytes, low byte
 first; an odd last byte becomes the trailing byte). Empty data gives empty
-bytes. The GIL is released while encoding.)");
-    refuseOtherArguments(module, "encode", "quorle.encode(data, wide=False)");
+bytes. With ``threads`` above 1, data past 1 MiB is counted and coded in
+chunks on that many threads; the bytes are the same. The GIL is released
+while encoding.)");
+    refuseOtherArguments(module, "encode", "quorle.encode(data, wide=False, threads=1)");
 }

@@ -33,3 +33,13 @@ def test_empty_input_codes_to_nothing():
 def test_any_bytes_like_input():
     data = memoryview(bytearray(SAMPLE_TEXT))
     assert quorle.decode(memoryview(quorle.encode(data))) == SAMPLE_TEXT
+
+
+def test_threads_give_the_bytes_of_one():
+    # Past the 1 MiB chunk the encoder cuts the data into, odd in length.
+    data = bytes(rng.randrange(40) for _ in range(3 * 2**20 + 1))
+    for wide in (False, True):
+        assert quorle.encode(data, wide, threads=4) == quorle.encode(data, wide)
+    for threads in (0, -1):
+        with pytest.raises(ValueError, match="threads"):
+            quorle.encode(data, threads=threads)

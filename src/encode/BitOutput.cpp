@@ -57,6 +57,10 @@ void BitOutput::finish() {
     drain();
 }
 
+uint64_t BitOutput::bitsWritten() const {
+    return static_cast<uint64_t>(drained + (state.next - buffer.data())) * 8 + state.count;
+}
+
 int64_t BitOutput::bytesWritten() const {
     return drained + (state.next - buffer.data()) + (state.count > 0 ? 1 : 0);
 }

@@ -80,6 +80,8 @@ class BitOutput {
 
     // Bytes produced so far, the partly filled one included.
     int64_t bytesWritten() const;
+    // Bits produced so far.
+    uint64_t bitsWritten() const;
 
   private:
     void drain();

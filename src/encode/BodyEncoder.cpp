@@ -6,15 +6,6 @@ namespace quorle::detail {
 
 namespace {
 
-// An entry is `code << 6 | length` for a code of 1 to MAX_APPEND_BITS bits.
-// A length of 0 marks a long code, whose place in `longCodes` stands where the
-// code would. A value without a code gets a one-bit length and the top bit:
-// the bits it leaves in the output are garbage, and the or of all entries
-// used, looked at once the input is done, fails the run.
-constexpr int LENGTH_BITS = 6;
-constexpr uint64_t LENGTH_MASK = (uint64_t{1} << LENGTH_BITS) - 1;
-constexpr uint64_t NO_CODE = uint64_t{1} << 63 | 1;
-
 // Symbols coded between two checks of the room left in the output buffer;
 // each takes at most eight bytes of it.
 constexpr size_t CHUNK_SYMBOLS = 16 * 1024;
@@ -31,36 +22,9 @@ size_t symbolAt(const uint8_t* p, size_t i) {
 
 }  // namespace
 
-BodyEncoder::BodyEncoder(const EncodePlan& plan)
-    : table(plan.wide() ? 65536 : 256, NO_CODE),
-      wide(plan.wide()),
-      trailingByte(plan.trailingByte) {
-    int32_t longest = 0;  // among the codes one append takes
-    for (LeafCode& code : canonicalCodes(plan.layout.leaves)) {
-        if (code.length > MAX_APPEND_BITS) {
-            hasLong = true;
-        } else {
-            longest = std::max(longest, code.length);
-        }
-        if (code.symbol == END_SYMBOL) {
-            endCode = code;
-        } else if (code.length > MAX_APPEND_BITS) {
-            table[static_cast<size_t>(code.symbol)] = longCodes.size() << LENGTH_BITS;
-            longCodes.push_back(std::move(code));
-        } else {
-            table[static_cast<size_t>(code.symbol)] =
-                code.value() << LENGTH_BITS | static_cast<uint64_t>(code.length);
-        }
-    }
-    // As many symbols per store as fit beside the 7 bits that may be pending.
-    if (!hasLong) {
-        group = std::clamp((64 - 7) / std::max(longest, 1), 1, 6);
-    }
-}
-
 void BodyEncoder::encode(std::span<const uint8_t> block, BitOutput& out) {
-    if (wide) {
-        if (block.size() % 2 != 0 && block.back() != trailingByte) {
+    if (codes.wide) {
+        if (block.size() % 2 != 0 && block.back() != codes.trailingByte) {
             strayTrailingByte = true;
         }
         encodeSymbols<true>(block.data(), block.size() / 2, out);
@@ -71,7 +35,7 @@ void BodyEncoder::encode(std::span<const uint8_t> block, BitOutput& out) {
 
 template <bool WIDE>
 void BodyEncoder::encodeSymbols(const uint8_t* p, size_t symbols, BitOutput& out) {
-    if (hasLong) {
+    if (codes.hasLong) {
         encodeWithLong<WIDE>(p, symbols, out);
         return;
     }
@@ -80,7 +44,7 @@ void BodyEncoder::encodeSymbols(const uint8_t* p, size_t symbols, BitOutput& out
         out.reserve(CHUNK_BYTES);
         const uint8_t* chunk = WIDE ? p + 2 * done : p + done;
         BitCursor cursor = out.cursor();
-        switch (group) {
+        switch (codes.group) {
             case 6:
                 encodeShort<6, WIDE>(chunk, count, cursor);
                 break;
@@ -111,7 +75,7 @@ template <int GROUP, bool WIDE>
 void BodyEncoder::encodeShort(const uint8_t* p, size_t symbols, BitCursor& out) {
     // Locals that no store into the output can reach, so they stay in registers.
     BitCursor cursor = out;
-    const uint64_t* entries = table.data();
+    const uint64_t* entries = codes.table.data();
     uint64_t used = seen;  // or of the entries
     size_t i = 0;
     for (; i + GROUP <= symbols; i += GROUP) {
@@ -146,14 +110,14 @@ void BodyEncoder::encodeWithLong(const uint8_t* p, size_t symbols, BitOutput& ou
         const size_t count = std::min(CHUNK_SYMBOLS, symbols - done);
         out.reserve(CHUNK_BYTES);
         for (size_t i = done; i < done + count; ++i) {
-            const uint64_t entry = table[symbolAt<WIDE>(p, i)];
+            const uint64_t entry = codes.table[symbolAt<WIDE>(p, i)];
             seen |= entry;
             const auto length = static_cast<uint32_t>(entry & LENGTH_MASK);
             if (length > 0) {
                 appendBits(out.cursor(), entry >> LENGTH_BITS, length);
                 continue;
             }
-            const LeafCode& code = longCodes[entry >> LENGTH_BITS];
+            const LeafCode& code = codes.longCodes[entry >> LENGTH_BITS];
             // Room for this code as well as for the rest of the chunk.
             out.reserve(static_cast<size_t>(code.length) / 8 + CHUNK_BYTES);
             out.putWords(code.words, code.length);
@@ -163,7 +127,7 @@ void BodyEncoder::encodeWithLong(const uint8_t* p, size_t symbols, BitOutput& ou
 }
 
 void BodyEncoder::finish(BitOutput& out) {
-    out.putWords(endCode.words, endCode.length);
+    out.putWords(codes.endCode.words, codes.endCode.length);
 }
 
 bool BodyEncoder::sawUnplannedInput() const {

@@ -6,6 +6,7 @@
 #include "encode/BodyEncoder.h"
 #include "encode/EncodePlan.h"
 #include "encode/HeaderWriter.h"
+#include "encode/PassChecksum.h"
 #include "encode/SymbolCounts.h"
 
 namespace quorle::detail {
@@ -15,13 +16,18 @@ namespace {
 // Even, so that only the last block of a wide input can end in half a symbol.
 constexpr size_t BLOCK_SIZE = 256 * 1024;
 
-}  // namespace
-
-EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
+// Both passes on the calling thread, a block at a time.
+EncodeSummary encodeAlone(TwoPassSource& input, bool wide, ByteSink& output) {
     std::vector<uint8_t> buffer(BLOCK_SIZE);
     SymbolCounts counts(wide);
+    const bool mayChange = input.mayChange();
+    PassChecksum counted;  // of the first pass, when the input may change
+    uint64_t block = 0;
     for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
         counts.add(bytes);
+        if (mayChange) {
+            counted.add(block++, bytes);
+        }
     }
     EncodeSummary summary;
     summary.inputBytes = counts.inputBytes();
@@ -33,21 +39,48 @@ EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output) {
     input.rewind();
     BitOutput out(output);
     writeHeader(out, plan);
-    BodyEncoder body(plan);
+    const SymbolCodes codes(plan);
+    BodyEncoder body(codes);
     int64_t coded = 0;  // bytes read by the second pass
+    PassChecksum read;
+    block = 0;
     for (auto bytes = input.readBlock(buffer); !bytes.empty(); bytes = input.readBlock(buffer)) {
         coded += static_cast<int64_t>(bytes.size());
         if (coded > summary.inputBytes) {
             throw InputChanged{};
         }
+        if (mayChange) {
+            read.add(block++, bytes);
+        }
         body.encode(bytes, out);
     }
-    if (coded != summary.inputBytes || body.sawUnplannedInput()) {
+    if (coded != summary.inputBytes || body.sawUnplannedInput() ||
+        read.value() != counted.value()) {
         throw InputChanged{};
     }
     body.finish(out);
     out.finish();
     summary.outputBytes = out.bytesWritten();
+    return summary;
+}
+
+}  // namespace
+
+EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output, unsigned threads,
+                           const EncodeChunking& chunking) {
+    if (threads <= 1) {
+        return encodeAlone(input, wide, output);
+    }
+    ParallelEncoder encoder(input, wide, threads, chunking);
+    const CountedInput counted = encoder.count();
+    EncodeSummary summary;
+    summary.inputBytes = counted.counts.inputBytes();
+    if (summary.inputBytes == 0) {
+        return summary;
+    }
+    const EncodePlan plan = planEncoding(counted.counts);
+    input.rewind();
+    summary.outputBytes = encoder.code(plan, counted, output);
     return summary;
 }
 

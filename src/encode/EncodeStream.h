@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
+#include "encode/InputChanged.h"
+#include "encode/ParallelEncode.h"
 #include "encode/TwoPassSource.h"
 #include "io/ByteSink.h"
 
 namespace quorle::detail {
-
-// Thrown when the second pass does not read what the first one counted.
-struct InputChanged {};
 
 struct EncodeSummary {
     int64_t inputBytes = 0;
@@ -21,7 +20,10 @@ struct EncodeSummary {
 
 // Codes `input` into `output`; an empty input gives no bytes at all. Throws
 // ReadError, InputChanged, and whatever `input` throws; the bytes already
-// handed to `output` are then not a coded file.
-EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output);
+// handed to `output` are then not a coded file. On more than one thread the
+// passes go in chunks (ParallelEncode.h), and `output` is written from a
+// thread of the encoder's own, one write at a time; the bytes are the same.
+EncodeSummary encodeStream(TwoPassSource& input, bool wide, ByteSink& output, unsigned threads = 1,
+                           const EncodeChunking& chunking = {});
 
 }  // namespace quorle::detail

@@ -20,6 +20,20 @@ void SymbolCounts::add(std::span<const uint8_t> block) {
     }
 }
 
+void SymbolCounts::add(const SymbolCounts& other) {
+    assert(other.isWide == isWide && (leftover == -1 || other.leftover == -1));
+    bytes += other.bytes;
+    if (other.leftover != -1) {
+        leftover = other.leftover;
+    }
+    for (size_t value = 0; value < narrow.size(); ++value) {
+        narrow[value] += other.narrow[value];
+    }
+    for (size_t value = 0; value < pairs.size(); ++value) {
+        pairs[value] += other.pairs[value];
+    }
+}
+
 void SymbolCounts::addNarrow(std::span<const uint8_t> block) {
     // 32-bit counts for the block, added to the totals at its end: a block
     // holds far fewer than 2^32 bytes.

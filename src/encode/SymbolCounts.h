@@ -18,6 +18,10 @@ class SymbolCounts {
     // the last must have an even length; an odd last byte is kept aside.
     void add(std::span<const uint8_t> block);
 
+    // Adds the counts of other blocks of the same input, counted apart (on
+    // another thread); at most one of the two may hold the leftover byte.
+    void add(const SymbolCounts& other);
+
     bool wide() const { return isWide; }
     int64_t inputBytes() const { return bytes; }
     // The byte left over by a wide input of odd length, or -1.

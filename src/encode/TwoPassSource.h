@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace quorle::detail {
@@ -21,6 +22,20 @@ class TwoPassSource {
 
     // Starts the second pass from the first byte.
     virtual void rewind() = 0;
+
+    // Whether the second pass may read other bytes than the first: false only
+    // for bytes that stay where they are, unchanged, for the whole encoding.
+    virtual bool mayChange() const { return true; }
+
+    // The input's length, for a source that can also read any part of it from
+    // any thread (readAt); none for one that reads in order only.
+    virtual std::optional<uint64_t> length() const { return std::nullopt; }
+
+    // The bytes from `offset` on, as many as `buffer` holds, fewer only at the
+    // end, in `buffer` or where the source keeps them; may be called from
+    // several threads at once for different parts. Throws ReadError when
+    // reading fails. Only for a source with a length.
+    virtual std::span<const uint8_t> readAt(uint64_t offset, std::span<uint8_t> buffer);
 };
 
 // Bytes the caller keeps alive, handed out where they are.
@@ -30,6 +45,9 @@ class MemoryTwoPassSource final : public TwoPassSource {
 
     std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override;
     void rewind() override { position = 0; }
+    bool mayChange() const override { return false; }
+    std::optional<uint64_t> length() const override { return bytes.size(); }
+    std::span<const uint8_t> readAt(uint64_t offset, std::span<uint8_t> buffer) override;
 
   private:
     std::span<const uint8_t> bytes;

@@ -1,0 +1,646 @@
+// A pass's shared state is one mutex and three conditions. Chunk k goes to slot
+// k modulo the slots; a slot is read into by the calling thread only while it
+// is FREE, worked on by the one thread that took its chunk, and, in the
+// second pass, shifted by the one thread that placed it and written by the
+// writer: each hand-over is a change of state under the lock. Chunks are
+// taken, placed and written in order, so a slot in any state but FREE holds
+// the chunk those counters expect.
+#include "encode/ParallelEncode.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "encode/BitOutput.h"
+#include "encode/BodyEncoder.h"
+#include "encode/ChunkBits.h"
+#include "encode/HeaderWriter.h"
+#include "encode/InputChanged.h"
+#include "encode/SymbolCodes.h"
+#include "io/HugePageBuffer.h"
+
+namespace quorle::detail {
+
+namespace {
+
+constexpr size_t DEFAULT_CHUNK_BYTES = size_t{1} << 20;
+constexpr size_t CODED_SLACK = 64 * 1024;  // for a long end-of-data code and the shift
+
+enum class SlotState {
+    FREE,    // may be read into
+    READ,    // holds a chunk's input, not taken yet, or being worked on
+    CODED,   // coded, waiting for its place (or being shifted there)
+    PLACED,  // at its place, waiting for the writer
+};
+
+struct EncodeSlot {
+    uint8_t* buffer = nullptr;       // room for the input, for a source that copies it
+    std::span<const uint8_t> input;  // the chunk's bytes
+    SlotState state = SlotState::FREE;
+    ChunkBits coded;  // second pass
+};
+
+// What one thread keeps from chunk to chunk of the first pass.
+struct Counter {
+    explicit Counter(bool wide) : counts(wide) {}
+    SymbolCounts counts;
+    PassChecksum checksum;
+};
+
+// ... and of the second: its codes go through a bit output of its own into
+// the slot's bytes, whose room is kept from one use of the slot to the next.
+struct Coder {
+    VectorSink sink;
+    BitOutput out{sink};
+};
+
+}  // namespace
+
+class ParallelEncoder::Run {
+  public:
+    Run(TwoPassSource& input, bool wide, unsigned threads, const EncodeChunking& chunking)
+        : input(input),
+          wide(wide),
+          mayChange(input.mayChange()),
+          positional(input.length().has_value()),
+          chunkBytes((chunking.chunkSymbols > 0 ? chunking.chunkSymbols
+                                                : DEFAULT_CHUNK_BYTES / (wide ? 2 : 1)) *
+                     (wide ? 2 : 1)),
+          slots(chunking.slotCount > 0
+                    ? chunking.slotCount
+                    : std::min<size_t>(2 * size_t{threads} + 2, MOST_ENCODE_SLOTS)),
+          inputRoom(slots.size() * chunkBytes),
+          // Two slots are read into and written from while the others are coded.
+          workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)) {
+        // Neither room is touched before it is used: a source that hands out
+        // its own bytes costs no memory here, nor do codes shorter than the
+        // room. The room for the codes holds 9 bits a byte and more, so that
+        // the codes of any but a most lopsided chunk fit without a copy.
+        for (size_t k = 0; k < slots.size(); ++k) {
+            slots[k].buffer = inputRoom.data() + k * chunkBytes;
+            slots[k].coded.bytes.reserve(chunkBytes + chunkBytes / 8 + CODED_SLACK);
+        }
+    }
+    ~Run() { stop(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    CountedInput count();
+    int64_t code(const EncodePlan& plan, const CountedInput& counted, ByteSink& output);
+
+  private:
+    class Stopper;
+
+    // ---- both passes
+    void startPass();
+    void startThread(void (Run::*body)());
+    void startWorkers(void (Run::*body)());
+    void stop();
+    void wakeAll();
+    void fail(std::exception_ptr error);
+    void rethrowFailure();
+    // Waits for `ready`; until then takes up any work the calling thread may
+    // do (`help`, which runs unlocked and says whether it did any).
+    template <class Ready, class Help>
+    void waitHelping(std::unique_lock<std::mutex>& lock, Ready ready, Help help);
+    // Takes the next chunk read, if any; called under the lock.
+    bool mayClaim() const;
+    bool allTaken() const;
+    bool takeChunk(size_t& chunk);
+    // Takes the next chunk, if any, and works on it unlocked; false when
+    // there was none.
+    template <class Work>
+    bool workOnNext(std::unique_lock<std::mutex>& lock, Work work);
+    // A worker's life: takes chunks in order, as they come, until none is left.
+    template <class Work>
+    void takeChunks(Work work);
+    void freeSlot(EncodeSlot& slot);  // under the lock
+    std::span<const uint8_t> readChunk(size_t chunk);
+    void handOut(size_t chunk, std::span<const uint8_t> bytes);
+    std::span<const uint8_t> readOwnChunk(size_t chunk);
+    EncodeSlot& slotOf(size_t chunk) { return slots[chunk % slots.size()]; }
+    const EncodeSlot& slotOf(size_t chunk) const { return slots[chunk % slots.size()]; }
+
+    // ---- the first pass
+    void countingWorker();
+    void countChunk(size_t chunk, Counter& counter);
+    bool helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter);
+
+    // ---- the second pass
+    void codingWorker();
+    void codeChunk(size_t chunk, Coder& coder);
+    void writer();
+    bool helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder);
+    void writeNext(std::unique_lock<std::mutex>& lock);
+    void writeChunk(ChunkBits& chunk);
+    size_t expectedBytes(size_t chunk) const;
+    size_t chunksOf(int64_t bytes) const {
+        return static_cast<size_t>((bytes + static_cast<int64_t>(chunkBytes) - 1) /
+                                   static_cast<int64_t>(chunkBytes));
+    }
+
+    TwoPassSource& input;
+    const bool wide;
+    const bool mayChange;
+    const bool positional;  // each chunk is read by the thread that takes it
+    const size_t chunkBytes;
+    std::vector<EncodeSlot> slots;
+    HugePageBuffer inputRoom;  // every slot's, one after the other
+    const size_t workerCount;  // besides the calling thread
+
+    std::mutex mutex;
+    // Each kind of thread waits on a condition of its own, and is woken one
+    // at a time: a crowd of workers woken for every chunk read would take
+    // the processor of the calling thread, whose reading paces the run.
+    std::condition_variable workerWake;  // a chunk was read, or the reading ended
+    std::condition_variable writerWake;  // a chunk was placed
+    std::condition_variable callerWake;  // a slot was freed, a chunk done or placed
+    std::vector<std::thread> threads;
+    std::exception_ptr failure;  // the first one
+    bool stopping = false;
+    size_t nextRead = 0;  // chunks read
+    size_t nextTake = 0;  // chunks taken by a thread
+    size_t worked = 0;    // chunks done with (first pass)
+    bool readEnded = false;
+
+    // The first pass's totals, added up as each thread ends.
+    CountedInput totals{wide};
+
+    // The second pass.
+    const SymbolCodes* codes = nullptr;
+    int64_t inputBytes = 0;
+    size_t chunkCount = 0;
+    size_t nextPlace = 0;  // the first chunk without its place
+    uint64_t placeAt = 0;  // its place, a bit of the file
+    size_t nextWrite = 0;  // the next chunk to write
+    bool writerRunning = false;
+    bool unplanned = false;  // some chunk held a symbol without a code
+    PassChecksum coded;
+    // The writer's own: the sink, and the last byte written in part.
+    ByteSink* sink = nullptr;
+    uint8_t pendingByte = 0;
+    uint32_t pendingBits = 0;
+};
+
+// ---- both passes
+
+void ParallelEncoder::Run::startPass() {
+    stopping = false;
+    nextRead = nextTake = worked = 0;
+    readEnded = false;
+    for (EncodeSlot& slot : slots) {
+        slot.state = SlotState::FREE;
+    }
+}
+
+void ParallelEncoder::Run::startThread(void (Run::*body)()) {
+    try {
+        threads.emplace_back([this, body] {
+            try {
+                (this->*body)();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+    } catch (const std::system_error&) {
+        // Fewer threads: the calling thread does what is left.
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ParallelEncoder::Run::startWorkers(void (Run::*body)()) {
+    for (size_t k = 0; k < workerCount; ++k) {
+        startThread(body);
+    }
+}
+
+void ParallelEncoder::Run::stop() {
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wakeAll();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    threads.clear();
+}
+
+void ParallelEncoder::Run::wakeAll() {
+    workerWake.notify_all();
+    writerWake.notify_all();
+    callerWake.notify_all();
+}
+
+void ParallelEncoder::Run::fail(std::exception_ptr error) {
+    {
+        const std::lock_guard lock(mutex);
+        if (!failure) {
+            failure = error;
+        }
+        stopping = true;
+    }
+    wakeAll();
+}
+
+void ParallelEncoder::Run::rethrowFailure() {
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+template <class Ready, class Help>
+void ParallelEncoder::Run::waitHelping(std::unique_lock<std::mutex>& lock, Ready ready, Help help) {
+    while (!stopping && !ready()) {
+        if (!help(lock)) {
+            callerWake.wait(lock);
+        }
+    }
+    if (stopping) {
+        rethrowFailure();
+    }
+}
+
+// A chunk of a source that reads anywhere needs nothing of the calling
+// thread: the first thread to find its slot free takes it.
+bool ParallelEncoder::Run::mayClaim() const {
+    return positional && nextRead < chunkCount && slotOf(nextRead).state == SlotState::FREE;
+}
+
+bool ParallelEncoder::Run::allTaken() const {
+    return positional ? nextTake == chunkCount : readEnded && nextTake == nextRead;
+}
+
+bool ParallelEncoder::Run::takeChunk(size_t& chunk) {
+    if (stopping) {
+        return false;
+    }
+    if (nextTake == nextRead && mayClaim()) {
+        slotOf(nextRead++).state = SlotState::READ;
+    }
+    if (nextTake == nextRead) {
+        return false;
+    }
+    chunk = nextTake++;
+    return true;
+}
+
+void ParallelEncoder::Run::freeSlot(EncodeSlot& slot) {
+    slot.state = SlotState::FREE;
+    if (positional) {
+        workerWake.notify_one();
+    }
+}
+
+std::span<const uint8_t> ParallelEncoder::Run::readChunk(size_t chunk) {
+    return input.readBlock({slotOf(chunk).buffer, chunkBytes});
+}
+
+// Gives a chunk read by the calling thread to the threads.
+void ParallelEncoder::Run::handOut(size_t chunk, std::span<const uint8_t> bytes) {
+    {
+        const std::lock_guard lock(mutex);
+        slotOf(chunk).input = bytes;
+        slotOf(chunk).state = SlotState::READ;
+        nextRead = chunk + 1;
+    }
+    workerWake.notify_one();
+}
+
+// The bytes of a chunk taken, read now from a source that reads anywhere: the
+// threads read side by side, rather than wait on the calling thread's reads.
+std::span<const uint8_t> ParallelEncoder::Run::readOwnChunk(size_t chunk) {
+    EncodeSlot& slot = slotOf(chunk);
+    if (positional) {
+        const size_t expected = expectedBytes(chunk);
+        slot.input = input.readAt(chunk * chunkBytes, {slot.buffer, expected});
+        if (slot.input.size() != expected) {
+            throw InputChanged{};
+        }
+    }
+    return slot.input;
+}
+
+// ---- the first pass
+
+// Stops a pass's threads however the pass ends, before what they use goes.
+class ParallelEncoder::Run::Stopper {
+  public:
+    explicit Stopper(Run& run) : run(run) {}
+    ~Stopper() { run.stop(); }
+    Stopper(const Stopper&) = delete;
+    Stopper& operator=(const Stopper&) = delete;
+
+  private:
+    Run& run;
+};
+
+CountedInput ParallelEncoder::Run::count() {
+    startPass();
+    const Stopper stopper(*this);
+    Counter counter(wide);  // the calling thread's
+    auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
+    if (positional) {
+        inputBytes = static_cast<int64_t>(*input.length());
+        chunkCount = chunksOf(inputBytes);
+    }
+    if (positional && chunkCount > 1) {
+        startWorkers(&Run::countingWorker);
+    }
+    for (size_t chunk = 0; !positional; ++chunk) {
+        {
+            std::unique_lock lock(mutex);
+            waitHelping(
+                lock, [&] { return slotOf(chunk).state == SlotState::FREE; }, help);
+        }
+        const std::span<const uint8_t> bytes = readChunk(chunk);
+        if (bytes.empty()) {
+            break;
+        }
+        handOut(chunk, bytes);
+        if (chunk == 1) {
+            startWorkers(&Run::countingWorker);  // only for an input of several chunks
+        }
+        if (bytes.size() < chunkBytes) {
+            break;  // a short block ends the pass
+        }
+    }
+    {
+        std::unique_lock lock(mutex);
+        readEnded = true;
+        workerWake.notify_all();
+        waitHelping(
+            lock, [&] { return worked == (positional ? chunkCount : nextRead); }, help);
+    }
+    stop();
+    rethrowFailure();
+    totals.counts.add(counter.counts);
+    totals.checksum.add(counter.checksum);
+    return std::move(totals);
+}
+
+template <class Work>
+bool ParallelEncoder::Run::workOnNext(std::unique_lock<std::mutex>& lock, Work work) {
+    size_t chunk = 0;
+    if (!takeChunk(chunk)) {
+        return false;
+    }
+    lock.unlock();
+    work(chunk);
+    lock.lock();
+    return true;
+}
+
+template <class Work>
+void ParallelEncoder::Run::takeChunks(Work work) {
+    for (std::unique_lock lock(mutex);;) {
+        workerWake.wait(
+            lock, [&] { return stopping || nextTake < nextRead || mayClaim() || allTaken(); });
+        if (!workOnNext(lock, work)) {
+            return;
+        }
+    }
+}
+
+void ParallelEncoder::Run::countingWorker() {
+    Counter counter(wide);
+    takeChunks([&](size_t chunk) { countChunk(chunk, counter); });
+    const std::lock_guard lock(mutex);
+    totals.counts.add(counter.counts);
+    totals.checksum.add(counter.checksum);
+}
+
+void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
+    EncodeSlot& slot = slotOf(chunk);
+    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
+    counter.counts.add(bytes);
+    if (mayChange) {
+        counter.checksum.add(chunk, bytes);
+    }
+    {
+        const std::lock_guard lock(mutex);
+        freeSlot(slot);
+        ++worked;
+    }
+    callerWake.notify_one();
+}
+
+bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter) {
+    return workOnNext(lock, [&](size_t chunk) { countChunk(chunk, counter); });
+}
+
+// ---- the second pass
+
+size_t ParallelEncoder::Run::expectedBytes(size_t chunk) const {
+    return static_cast<size_t>(std::min<int64_t>(
+        static_cast<int64_t>(chunkBytes), inputBytes - static_cast<int64_t>(chunk * chunkBytes)));
+}
+
+int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& counted,
+                                   ByteSink& output) {
+    startPass();
+    const SymbolCodes symbolCodes(plan);
+    codes = &symbolCodes;
+    const Stopper stopper(*this);  // before the codes go
+    sink = &output;
+    inputBytes = counted.counts.inputBytes();
+    chunkCount = chunksOf(inputBytes);
+    nextPlace = nextWrite = 0;
+    unplanned = false;
+    coded = PassChecksum{};
+
+    // The header goes first, its last byte in part.
+    ChunkBits header;
+    {
+        VectorSink bytes;
+        BitOutput out(bytes);
+        writeHeader(out, plan);
+        header.bits = out.bitsWritten();
+        out.finish();
+        header.bytes = std::move(bytes.data);
+    }
+    pendingByte = 0;
+    pendingBits = 0;
+    writeChunk(header);
+    placeAt = header.bits;
+
+    if (chunkCount > 1) {
+        startWorkers(&Run::codingWorker);
+        const size_t before = threads.size();
+        startThread(&Run::writer);
+        writerRunning = threads.size() > before;
+    }
+    Coder coder;  // the calling thread's
+    auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
+    for (size_t chunk = 0; !positional && chunk < chunkCount; ++chunk) {
+        {
+            std::unique_lock lock(mutex);
+            waitHelping(
+                lock, [&] { return slotOf(chunk).state == SlotState::FREE; }, help);
+        }
+        const std::span<const uint8_t> bytes = readChunk(chunk);
+        if (bytes.size() != expectedBytes(chunk)) {
+            throw InputChanged{};
+        }
+        handOut(chunk, bytes);
+    }
+    std::array<uint8_t, 1> probe{};
+    const auto beyond = positional ? input.readAt(static_cast<uint64_t>(inputBytes), probe)
+                                   : input.readBlock(probe);
+    if (!beyond.empty()) {
+        throw InputChanged{};  // longer than the first pass
+    }
+    const size_t last = chunkCount - 1;
+    {
+        std::unique_lock lock(mutex);
+        readEnded = true;
+        workerWake.notify_all();
+        waitHelping(
+            lock, [&] { return nextWrite == last && slotOf(last).state == SlotState::PLACED; },
+            help);
+    }
+    stop();
+    rethrowFailure();
+    // Nothing of the last chunk is written for an input that changed, so
+    // that no reader of the output takes it for a whole coded file.
+    if (unplanned || (mayChange && coded.value() != counted.checksum.value())) {
+        throw InputChanged{};
+    }
+    writeChunk(slotOf(last).coded);
+    if (pendingBits > 0) {
+        output.write(&pendingByte, 1);
+    }
+    return static_cast<int64_t>((placeAt + 7) / 8);
+}
+
+void ParallelEncoder::Run::codingWorker() {
+    Coder coder;
+    takeChunks([&](size_t chunk) { codeChunk(chunk, coder); });
+}
+
+void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
+    EncodeSlot& slot = slotOf(chunk);
+    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
+    BodyEncoder body(*codes);
+    coder.sink.data.swap(slot.coded.bytes);
+    coder.sink.data.clear();
+    const uint64_t start = coder.out.bitsWritten();
+    body.encode(bytes, coder.out);
+    if (chunk + 1 == chunkCount) {
+        body.finish(coder.out);
+    }
+    slot.coded.bits = coder.out.bitsWritten() - start;
+    coder.out.finish();
+    slot.coded.bytes.swap(coder.sink.data);
+    PassChecksum checksum;
+    if (mayChange) {
+        checksum.add(chunk, bytes);
+    }
+
+    // Every chunk from the first without a place up to the first not coded
+    // yet gets its place here, and is shifted there on this thread.
+    size_t from = 0;
+    size_t to = 0;
+    {
+        const std::lock_guard lock(mutex);
+        coded.add(checksum);
+        unplanned = unplanned || body.sawUnplannedInput();
+        slot.state = SlotState::CODED;
+        from = nextPlace;
+        for (; nextPlace < nextTake && slotOf(nextPlace).state == SlotState::CODED; ++nextPlace) {
+            slotOf(nextPlace).coded.offset = placeAt;
+            placeAt += slotOf(nextPlace).coded.bits;
+        }
+        to = nextPlace;
+    }
+    if (from == to) {
+        return;
+    }
+    for (size_t k = from; k < to; ++k) {
+        ChunkBits& bits = slotOf(k).coded;
+        bits.place(bits.offset);
+    }
+    {
+        const std::lock_guard lock(mutex);
+        for (size_t k = from; k < to; ++k) {
+            slotOf(k).state = SlotState::PLACED;
+        }
+    }
+    writerWake.notify_one();
+    callerWake.notify_one();
+}
+
+// Writes every chunk but the last, which the calling thread writes once it
+// knows the input did not change.
+void ParallelEncoder::Run::writer() {
+    const size_t last = chunkCount - 1;
+    for (std::unique_lock lock(mutex);;) {
+        writerWake.wait(lock, [&] {
+            return stopping || nextWrite == last || slotOf(nextWrite).state == SlotState::PLACED;
+        });
+        if (stopping || nextWrite == last) {
+            return;
+        }
+        writeNext(lock);
+        callerWake.notify_one();
+    }
+}
+
+// Writes the next chunk, placed, unlocked, and frees its slot.
+void ParallelEncoder::Run::writeNext(std::unique_lock<std::mutex>& lock) {
+    EncodeSlot& slot = slotOf(nextWrite);
+    lock.unlock();
+    writeChunk(slot.coded);
+    lock.lock();
+    freeSlot(slot);
+    ++nextWrite;
+}
+
+// The calling thread codes a chunk when one waits, else writes the next one
+// when no writer thread does.
+bool ParallelEncoder::Run::helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder) {
+    if (!writerRunning && nextWrite + 1 < chunkCount &&
+        slotOf(nextWrite).state == SlotState::PLACED) {
+        writeNext(lock);
+        return true;
+    }
+    return workOnNext(lock, [&](size_t chunk) { codeChunk(chunk, coder); });
+}
+
+void ParallelEncoder::Run::writeChunk(ChunkBits& chunk) {
+    assert(chunk.offset % 8 == pendingBits && !chunk.bytes.empty());
+    uint8_t* p = chunk.bytes.data();
+    p[0] = static_cast<uint8_t>(p[0] | pendingByte);
+    const uint64_t bits = pendingBits + chunk.bits;
+    const auto whole = static_cast<size_t>(bits / 8);
+    sink->write(p, whole);
+    pendingBits = static_cast<uint32_t>(bits % 8);
+    pendingByte = pendingBits > 0 ? p[whole] : 0;
+}
+
+// ---- the interface
+
+ParallelEncoder::ParallelEncoder(TwoPassSource& input, bool wide, unsigned threads,
+                                 const EncodeChunking& chunking)
+    : run(std::make_unique<Run>(input, wide, std::max(threads, 1u), chunking)) {}
+
+ParallelEncoder::~ParallelEncoder() = default;
+
+CountedInput ParallelEncoder::count() {
+    return run->count();
+}
+
+int64_t ParallelEncoder::code(const EncodePlan& plan, const CountedInput& counted,
+                              ByteSink& output) {
+    return run->code(plan, counted, output);
+}
+
+}  // namespace quorle::detail
