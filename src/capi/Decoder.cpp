@@ -11,6 +11,7 @@
 
 #include "capi/CallGuard.h"
 #include "capi/DecoderTestHooks.h"
+#include "capi/WriteCallbackSink.h"
 #include "decode/BodyDriver.h"
 #include "format/DecodeBound.h"
 #include "quorle/quorle.h"
@@ -31,27 +32,6 @@ class CallbackReader final : public ByteSource {
 
   private:
     quorle_read_fn function;
-    void* context;
-};
-
-// A write function as a sink; the decoding stops at its first failure.
-class CallbackWriter final : public ByteSink {
-  public:
-    CallbackWriter(quorle_write_fn function, void* context)
-        : function(function), context(context) {}
-
-    void write(const uint8_t* bytes, size_t count) override {
-        if (count > 0 && function(context, bytes, count) != 0) {
-            throw WriteError{};
-        }
-        written += count;
-    }
-    bool failed() const override { return false; }
-
-    uint64_t written = 0;  // bytes the function took
-
-  private:
-    quorle_write_fn function;
     void* context;
 };
 
@@ -292,7 +272,7 @@ quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder, quorle_re
         return invalid(result);
     }
     CallbackReader reader(read, read_context);
-    CallbackWriter writer(write, write_context);
+    WriteCallbackSink writer(write, write_context);
     decoder->reset();
     decoder->driver.source().attach(reader);
     decoder->driver.sink().attach(writer);

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "capi/CallGuard.h"
+#include "capi/WriteCallbackSink.h"
 #include "encode/EncodeStream.h"
 #include "encode/TwoPassSource.h"
 #include "format/HeaderGeometry.h"
@@ -49,26 +50,6 @@ class BufferSink final : public ByteSink {
     uint8_t* dst;
     size_t capacity;
     size_t used = 0;
-};
-
-// A write callback as a sink; stops the encoding at the first failed write.
-class WriteCallbackSink final : public ByteSink {
-  public:
-    WriteCallbackSink(quorle_write_fn write, void* context) : writeFn(write), context(context) {}
-
-    void write(const uint8_t* bytes, size_t count) override {
-        if (writeFn(context, bytes, count) != 0) {
-            throw WriteError{};
-        }
-        written += count;
-    }
-    bool failed() const override { return false; }
-
-    uint64_t written = 0;  // bytes the callback took
-
-  private:
-    quorle_write_fn writeFn;
-    void* context;
 };
 
 // An input read twice through callbacks. A read may give fewer bytes than
