@@ -151,12 +151,10 @@ quorle_status encodeBuffer(unsigned threads, void* dst, size_t capacity, const v
     return callGuarded(nullptr, [&] {
         MemoryTwoPassSource input({static_cast<const uint8_t*>(src), size});
         BufferSink output(dst, capacity);
-        try {
-            const EncodeSummary summary = encodeStream(input, wide != 0, output, threads);
-            *written = static_cast<size_t>(summary.outputBytes);
-        } catch (const OutputFull&) {
-            return QUORLE_NEED_OUTPUT;
-        }
+        // A full buffer throws OutputFull, which the guard gives as
+        // QUORLE_NEED_OUTPUT.
+        const EncodeSummary summary = encodeStream(input, wide != 0, output, threads);
+        *written = static_cast<size_t>(summary.outputBytes);
         return QUORLE_OK;
     });
 }
