@@ -1,0 +1,92 @@
+// Decodes arbitrary bytes through the C interface on 2 to 4 threads, in
+// chunks, windows and slots of a few dozen bytes so that fuzz-sized bodies
+// cross many chunks and reuse the slots: a whole buffer, a stream read
+// through a function 97 bytes at a time, and pushed input cut as fuzz_stream
+// cuts it. The first two bytes seed the layout and the cuts, the rest is the
+// coded file. Each must write the tree walk's bytes and stop with its error,
+// taking the same input; any difference, crash or sanitizer report is a bug.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "CutStream.h"
+#include "DecodeOutcome.h"
+#include "decode/ParallelDecode.h"
+#include "quorle/quorle.h"
+
+using namespace quorle::fuzz;
+
+namespace {
+
+struct Stream {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+    std::vector<uint8_t> output;
+};
+
+ptrdiff_t readSome(void* context, void* into, size_t capacity) {
+    auto* stream = static_cast<Stream*>(context);
+    const size_t count = std::min({capacity, size_t{97}, stream->bytes.size() - stream->at});
+    std::memcpy(into, stream->bytes.data() + stream->at, count);
+    stream->at += count;
+    return static_cast<ptrdiff_t>(count);
+}
+
+int writeAll(void* context, const void* bytes, size_t count) {
+    auto* stream = static_cast<Stream*>(context);
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    stream->output.insert(stream->output.end(), from, from + count);
+    return 0;
+}
+
+Outcome wholeBuffer(quorle_decoder* decoder, std::span<const uint8_t> coded) {
+    std::vector<uint8_t> output(quorle_decode_bound(coded.data(), coded.size()));
+    quorle_result result{};
+    quorle_decoder_decode(decoder, output.data(), output.size(), coded.data(), coded.size(),
+                          &result);
+    output.resize(result.written);
+    return {output, result.error, result.consumed};
+}
+
+// The input taken is not compared: the read function is asked for more than
+// the body needs.
+Outcome readThrough(quorle_decoder* decoder, std::span<const uint8_t> coded, size_t consumed) {
+    Stream io{coded, 0, {}};
+    quorle_result result{};
+    quorle_decoder_decode_callbacks(decoder, readSome, &io, writeAll, &io, &result);
+    return {std::move(io.output), result.error, consumed};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const std::span<const uint8_t> coded(data + 2, size - 2);
+    const Outcome reference = treeWalk(coded);
+    // One decoder for every input: it keeps its windows and slots, as a
+    // caller decoding many files would.
+    static quorle_decoder* const decoder = quorle_decoder_create();
+    if (decoder == nullptr) {
+        return 0;
+    }
+    quorle_decoder_set_threads(decoder, 2 + data[0] % 3u);
+#ifdef QUORLE_TEST_HOOKS
+    quorle::detail::ChunkLayout layout;
+    layout.chunkBits = 97 + (data[0] | unsigned{data[1]} << 8) % 419;
+    layout.markCount = 8;
+    layout.slotCount = 1 + data[1] % 4u;
+    layout.windowBytes = 32 + data[1] % 300u;
+    quorle::detail::setTestChunkLayout(&layout);
+#endif
+    expectSame("threads", wholeBuffer(decoder, coded), reference);
+    expectSame("threads on a stream", readThrough(decoder, coded, reference.consumed), reference);
+    expectSame("streaming on threads", decodeCut(decoder, coded, data[0], data[1]), reference);
+#ifdef QUORLE_TEST_HOOKS
+    quorle::detail::setTestChunkLayout(nullptr);
+#endif
+    return 0;
+}
