@@ -4,8 +4,9 @@
 # -jobs and -workers), for SECONDS seconds, then merges what they found into
 # its corpus under fuzz/corpus/ (-merge=1: only inputs that reach something
 # the corpus does not are added, nothing is removed) and prints each target's
-# executions. Working files are under build/fuzz/campaign/TARGET/, crashes
-# under build/fuzz/artifacts/. Pin it to the cores it may use:
+# executions. Working files are under build/fuzz/campaign/TARGET/, whose
+# corpus a later campaign goes on from; crashes under build/fuzz/artifacts/.
+# Pin it to the cores it may use:
 #   taskset -c 8-13 nice -n 10 fuzz/campaign.sh 3600 fuzz_decode:2 fuzz_list:1
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -31,8 +32,8 @@ for spec in "${specs[@]}"; do
     workers=${spec#*:}
     seeds=$root/fuzz/corpus/${target#fuzz_}
     work=$root/build/fuzz/campaign/$target
-    rm -rf "$work"
     mkdir -p "$work/corpus"
+    rm -f "$work"/fuzz-*.log
     # Each worker writes its log, fuzz-N.log, where it is started.
     (cd "$work" && "$root/build/fuzz/bin/$target" corpus "$seeds" -jobs="$workers" \
         -workers="$workers" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
