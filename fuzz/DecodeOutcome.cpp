@@ -46,10 +46,24 @@ Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& deco
     return outcome;
 }
 
+namespace {
+
+bool wideSymbols(std::span<const uint8_t> coded) {
+    return !coded.empty() && (coded[0] & WIDE_SYMBOLS);
+}
+
+}  // namespace
+
 CodedHeader& keptHeader(std::span<const uint8_t> coded) {
     static CodedHeader narrow;
     static CodedHeader wide;
-    return !coded.empty() && (coded[0] & WIDE_SYMBOLS) ? wide : narrow;
+    return wideSymbols(coded) ? wide : narrow;
+}
+
+quorle_decoder* keptDecoder(std::span<const uint8_t> coded) {
+    static quorle_decoder* const narrow = quorle_decoder_create();
+    static quorle_decoder* const wide = quorle_decoder_create();
+    return wideSymbols(coded) ? wide : narrow;
 }
 
 Outcome treeWalk(std::span<const uint8_t> coded) {

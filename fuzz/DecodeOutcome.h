@@ -37,6 +37,13 @@ Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& deco
 // symbols is 512 KiB to clear.
 detail::CodedHeader& keptHeader(std::span<const uint8_t> coded);
 
+// A decoder for `coded`, one kept for each width of symbol from one input to
+// the next and reset for each, as a caller decoding many files keeps one
+// (quorle_decode makes one a call): a fresh one costs its buffers, 512 KiB
+// and more, and one whose header changes width its leaf list. Null when
+// memory ran out.
+quorle_decoder* keptDecoder(std::span<const uint8_t> coded);
+
 // The plain tree walk over the whole input, one bit per step: what every
 // faster way must match.
 Outcome treeWalk(std::span<const uint8_t> coded);

@@ -38,10 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::span<const uint8_t> coded(data + 2, size - 2);
-    // One decoder for every input, reset for each, as a caller decoding many
-    // files keeps one (quorle_decode makes one a call): a fresh one would
-    // cost its buffers, 512 KiB and more, every time.
-    static quorle_decoder* const decoder = quorle_decoder_create();
+    quorle_decoder* const decoder = keptDecoder(coded);
     if (decoder == nullptr) {
         return 0;
     }
