@@ -5,9 +5,7 @@
 // cuts it. The first two bytes seed the layout and the cuts, the rest is the
 // coded file. Each must write the tree walk's bytes and stop with its error,
 // taking the same input; any difference, crash or sanitizer report is a bug.
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -15,31 +13,13 @@
 #include "DecodeOutcome.h"
 #include "decode/ParallelDecode.h"
 #include "quorle/quorle.h"
+#include "support/ByteCallbacks.h"
 
 using namespace quorle::fuzz;
+using quorle::detail::ByteReader;
+using quorle::detail::ByteWriter;
 
 namespace {
-
-struct Stream {
-    std::span<const uint8_t> bytes;
-    size_t at = 0;
-    std::vector<uint8_t> output;
-};
-
-ptrdiff_t readSome(void* context, void* into, size_t capacity) {
-    auto* stream = static_cast<Stream*>(context);
-    const size_t count = std::min({capacity, size_t{97}, stream->bytes.size() - stream->at});
-    std::memcpy(into, stream->bytes.data() + stream->at, count);
-    stream->at += count;
-    return static_cast<ptrdiff_t>(count);
-}
-
-int writeAll(void* context, const void* bytes, size_t count) {
-    auto* stream = static_cast<Stream*>(context);
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    stream->output.insert(stream->output.end(), from, from + count);
-    return 0;
-}
 
 Outcome wholeBuffer(quorle_decoder* decoder, std::span<const uint8_t> coded) {
     std::vector<uint8_t> output(quorle_decode_bound(coded.data(), coded.size()));
@@ -53,10 +33,12 @@ Outcome wholeBuffer(quorle_decoder* decoder, std::span<const uint8_t> coded) {
 // The input taken is not compared: the read function is asked for more than
 // the body needs.
 Outcome readThrough(quorle_decoder* decoder, std::span<const uint8_t> coded, size_t consumed) {
-    Stream io{coded, 0, {}};
+    ByteReader reader{coded, 97};
+    ByteWriter writer;
     quorle_result result{};
-    quorle_decoder_decode_callbacks(decoder, readSome, &io, writeAll, &io, &result);
-    return {std::move(io.output), result.error, consumed};
+    quorle_decoder_decode_callbacks(decoder, ByteReader::read, &reader, ByteWriter::write, &writer,
+                                    &result);
+    return {std::move(writer.bytes), result.error, consumed};
 }
 
 }  // namespace
@@ -67,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::span<const uint8_t> coded(data + 2, size - 2);
     const Outcome reference = treeWalk(coded);
-    // One decoder for every input: it keeps its windows and slots, as a
-    // caller decoding many files would.
-    static quorle_decoder* const decoder = quorle_decoder_create();
+    quorle_decoder* const decoder = keptDecoder(coded);
     if (decoder == nullptr) {
         return 0;
     }

@@ -18,7 +18,7 @@
 #include "encode/EncodeStream.h"
 #include "encode/HeaderWriter.h"
 #include "encode/TwoPassSource.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 
 using namespace quorle::detail;
 
