@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # fuzz/campaign.sh SECONDS TARGET:WORKERS... [-- libFuzzer options...]
 # Fuzzes every TARGET at once, each with WORKERS processes (libFuzzer's
-# -jobs and -workers), for SECONDS seconds, then merges what they found into
-# its corpus under fuzz/corpus/ (-merge=1: only inputs that reach something
-# the corpus does not are added, nothing is removed) and prints each target's
-# executions. Working files are under build/fuzz/campaign/TARGET/, whose
-# corpus a later campaign goes on from; crashes under build/fuzz/artifacts/.
+# -jobs and -workers), for SECONDS seconds, then makes its corpus under
+# fuzz/corpus/ as few inputs as reach every edge that the corpus and the
+# campaign reached (-merge=1 -use_counters=0, so that the corpus the tests
+# replay stays small), and prints each target's executions. Seeds with names
+# of their own stay whatever they reach; the inputs the fuzzer found are named
+# by the SHA-1 of their bytes. Working files are under
+# build/fuzz/campaign/TARGET/, whose whole corpus a later campaign goes on
+# from; crashes under build/fuzz/artifacts/.
 # Pin it to the cores it may use:
 #   taskset -c 8-13 nice -n 10 fuzz/campaign.sh 3600 fuzz_decode:2 fuzz_list:1
 set -euo pipefail
@@ -49,7 +52,16 @@ for spec in "${specs[@]}"; do
     executions=$(cat "$work"/fuzz-*.log | awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}')
     found=$(grep -l -E 'ERROR: [A-Za-z]+Sanitizer|ERROR: libFuzzer|runtime error' "$work"/fuzz-*.log || true)
     before=$(ls "$seeds" | wc -l)
-    "$root/build/fuzz/bin/$target" -merge=1 "$seeds" "$work/corpus" >"$work/merge.log" 2>&1
+    merged=$work/merged
+    rm -rf "$merged"
+    mkdir -p "$merged"
+    # The named seeds first: what they reach needs nothing more.
+    find "$seeds" -regextype posix-extended -type f ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$merged"/ \;
+    "$root/build/fuzz/bin/$target" -merge=1 -use_counters=0 "$merged" "$seeds" \
+        "$work/corpus" >"$work/merge.log" 2>&1
+    find "$seeds" -regextype posix-extended -type f -regex '.*/[0-9a-f]{40}' -delete
+    find "$merged" -regextype posix-extended -type f ! -regex '.*/[0-9a-f]{40}' -delete
+    cp "$merged"/* "$seeds"/ 2>/dev/null || true
     echo "$target: $executions executions in $seconds s, corpus $before -> $(ls "$seeds" | wc -l) files"
     if [ -n "$found" ]; then
         echo "$target: a fault was found, see $found and $artifacts/"
