@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "DecodeOutcome.h"
 #include "ListingFormat.h"
 #include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
@@ -102,7 +103,8 @@ class ListingCheck {
 
 void listBytes(std::span<const uint8_t> bytes) {
     BitInput input(std::make_unique<MemorySource>(bytes));
-    const CodedHeader header = readHeader(input);
+    CodedHeader& header = quorle::fuzz::keptHeader(bytes);
+    readHeader(input, header);
     int32_t leafCount = 0;
     const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
     const bool wide = header.flags & WIDE_SYMBOLS;

@@ -10,19 +10,17 @@
 #include <span>
 #include <vector>
 
+#include "DecodeOutcome.h"
 #include "decode/BitInput.h"
+#include "decode/CodedHeader.h"
 #include "decode/FileDecoder.h"
 #include "decode/OutputBuffer.h"
-#include "format/DecodeError.h"
-#include "io/ByteSink.h"
 #include "quorle/quorle.h"
+#include "tree/BuildTree.h"
 
 using namespace quorle::detail;
 
 namespace {
-
-// A small output buffer, so that decoded runs cross many flushes.
-constexpr size_t OUTPUT_CAPACITY = 512;
 
 [[noreturn]] void fail(const char* what, int wide) {
     std::fprintf(stderr, "round trip (%s): %s\n", wide ? "wide" : "narrow", what);
@@ -42,18 +40,19 @@ void roundTrip(std::span<const uint8_t> input, int wide) {
     }
     coded.resize(written);
 
-    VectorSink sink;
-    try {
-        BitInput coding(std::make_unique<MemorySource>(coded));
-        OutputBuffer output(sink, OUTPUT_CAPACITY);
-        if (!coding.isEmpty()) {
-            decodeFile(coding, output);
-        }
-        output.flush();
-    } catch (const DecodeError&) {
+    CodedHeader& header = quorle::fuzz::keptHeader(coded);
+    const quorle::fuzz::Outcome decoded =
+        quorle::fuzz::decodeInMemory(coded, [&header](BitInput& coding, OutputBuffer& output) {
+            // As decodeFile decodes, the header's storage kept.
+            readHeader(coding, header);
+            int32_t index = 0;
+            const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+            decodeByTable(coding, root.get(), header, output, LaneLayout{});
+        });
+    if (decoded.error != QUORLE_ERROR_NONE) {
         fail("the coded file does not decode", wide);
     }
-    if (!std::equal(sink.data.begin(), sink.data.end(), input.begin(), input.end())) {
+    if (!std::equal(decoded.output.begin(), decoded.output.end(), input.begin(), input.end())) {
         fail("the bytes decoded differ from the input", wide);
     }
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "quorle/quorle.h"
+#include "support/ByteCallbacks.h"
 #include "support/CodedFile.h"
 #include "support/Examples.h"
 
@@ -64,17 +64,6 @@ struct ZeroTailReader {
         return static_cast<ptrdiff_t>(count);
     }
 };
-
-// A read callback that gives `bytes` and then ends.
-ptrdiff_t readAll(void* context, void* buffer, size_t capacity) {
-    auto& bytes = *static_cast<Bytes*>(context);
-    const size_t count = std::min(capacity, bytes.size());
-    if (count > 0) {
-        std::memcpy(buffer, bytes.data(), count);
-    }
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(count));
-    return static_cast<ptrdiff_t>(count);
-}
 
 ptrdiff_t failRead(void*, void*, size_t) {
     return -1;
@@ -158,11 +147,11 @@ TEST_P(CapiHeaderRejects, ThroughEveryEntryPoint) {
               QUORLE_ERROR);
     EXPECT_EQ(error, bad.error);
 
-    Bytes stream = bad.bytes;
+    ByteReader stream{bad.bytes};
     error = QUORLE_ERROR_NONE;
-    EXPECT_EQ(
-        quorle_list_codes_callbacks(readAll, &stream, &header, Listing::take, &listing, &error),
-        QUORLE_ERROR);
+    EXPECT_EQ(quorle_list_codes_callbacks(ByteReader::read, &stream, &header, Listing::take,
+                                          &listing, &error),
+              QUORLE_ERROR);
     EXPECT_EQ(error, bad.error);
     EXPECT_TRUE(listing.leaves.empty());
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "quorle/quorle.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 
 using namespace quorle::detail;
 

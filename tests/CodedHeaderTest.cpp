@@ -7,7 +7,7 @@
 #include "decode/CodedHeader.h"
 #include "format/DecodeError.h"
 #include "support/BitWriter.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 #include "support/Examples.h"
 
 using namespace quorle::detail;

@@ -7,7 +7,7 @@
 #include "decode/FileDecoder.h"
 #include "format/DecodeError.h"
 #include "support/CodedFile.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 #include "support/Examples.h"
 
 using namespace quorle::detail;

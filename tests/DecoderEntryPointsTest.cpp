@@ -23,9 +23,11 @@
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
 #include "support/BitWriter.h"
+#include "support/ByteCallbacks.h"
 #include "support/CodedFile.h"
+#include "support/DecodeInMemory.h"
+#include "support/Examples.h"
 #include "support/RandomCode.h"
-#include "support/ReferenceDecode.h"
 #include "tree/BuildTree.h"
 
 using namespace quorle::detail;
@@ -58,35 +60,13 @@ DecodeOutcome wholeBuffer(quorle_decoder* decoder, const Bytes& coded) {
     return outcomeOf(status, result, std::move(output));
 }
 
-struct Callbacks {
-    const Bytes* coded;
-    size_t chunk;
-    size_t position = 0;
-    Bytes output;
-};
-
-ptrdiff_t readChunk(void* context, void* buffer, size_t capacity) {
-    auto& io = *static_cast<Callbacks*>(context);
-    const size_t n = std::min({capacity, io.chunk, io.coded->size() - io.position});
-    std::copy_n(io.coded->begin() + static_cast<long>(io.position), n,
-                static_cast<uint8_t*>(buffer));
-    io.position += n;
-    return static_cast<ptrdiff_t>(n);
-}
-
-int writeAll(void* context, const void* bytes, size_t size) {
-    auto& io = *static_cast<Callbacks*>(context);
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    io.output.insert(io.output.end(), from, from + size);
-    return 0;
-}
-
 DecodeOutcome callbacks(quorle_decoder* decoder, const Bytes& coded, size_t chunk) {
-    Callbacks io{&coded, chunk, 0, {}};
+    ByteReader reader{coded, chunk};
+    ByteWriter writer;
     quorle_result result{};
-    const quorle_status status =
-        quorle_decoder_decode_callbacks(decoder, readChunk, &io, writeAll, &io, &result);
-    return outcomeOf(status, result, std::move(io.output));
+    const quorle_status status = quorle_decoder_decode_callbacks(
+        decoder, ByteReader::read, &reader, ByteWriter::write, &writer, &result);
+    return outcomeOf(status, result, std::move(writer.bytes));
 }
 
 // Streaming: each call offers `chunk` more input bytes and `room` bytes of
@@ -141,14 +121,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
-}
-
-// 'a' on code 0, 'b' on 10, the end-of-data leaf on 11.
-const Bytes WORKED_HEADER{0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x02, 0x61, 0x01, 0x62, 0x02};
-
-Bytes withBody(Bytes header, const Bytes& body) {
-    header.insert(header.end(), body.begin(), body.end());
-    return header;
 }
 
 std::vector<Case> literalCases() {
@@ -355,32 +327,6 @@ TEST(ReusedDecoder, LeavesOfTheLastHeaderNeverCompleteTheNextTree) {
 
 namespace {
 
-// Reads that fail after `goodReads`, writes that fail from `goodWrites` on.
-struct FaultyIo {
-    const Bytes* coded;
-    int goodReads;
-    int goodWrites;
-    size_t position = 0;
-    int writes = 0;
-};
-
-ptrdiff_t readOrFail(void* context, void* buffer, size_t capacity) {
-    auto& io = *static_cast<FaultyIo*>(context);
-    if (io.goodReads-- == 0) {
-        return -1;
-    }
-    const size_t n = std::min({capacity, size_t{4}, io.coded->size() - io.position});
-    std::copy_n(io.coded->begin() + static_cast<long>(io.position), n,
-                static_cast<uint8_t*>(buffer));
-    io.position += n;
-    return static_cast<ptrdiff_t>(n);
-}
-
-int writeOrFail(void* context, const void*, size_t) {
-    auto& io = *static_cast<FaultyIo*>(context);
-    return io.writes++ < io.goodWrites ? 0 : -1;
-}
-
 struct Fault {
     const char* what;
     Bytes coded;
@@ -405,13 +351,15 @@ TEST(DecoderCallbacks, FailedReadsAndWritesHaveStatusesOfTheirOwn) {
              Fault{"the data ends, the bytes before are written", cut, 100, 100, QUORLE_ERROR,
                    QUORLE_ERROR_INPUT_EXHAUSTED, 1},
          }) {
-        FaultyIo io{&fault.coded, fault.goodReads, fault.goodWrites};
+        // Reads of 4 bytes that fail after `goodReads`, writes that fail from `goodWrites` on.
+        ByteReader reader{fault.coded, 4, fault.goodReads};
+        ByteWriter writer{.failAt = fault.goodWrites};
         quorle_result result{};
-        EXPECT_EQ(quorle_decoder_decode_callbacks(decoder.get(), readOrFail, &io, writeOrFail, &io,
-                                                  &result),
+        EXPECT_EQ(quorle_decoder_decode_callbacks(decoder.get(), ByteReader::read, &reader,
+                                                  ByteWriter::write, &writer, &result),
                   fault.status)
             << fault.what;
         EXPECT_EQ(result.error, fault.error) << fault.what;
-        EXPECT_EQ(io.writes, fault.writes) << fault.what;
+        EXPECT_EQ(writer.calls, fault.writes) << fault.what;
     }
 }

@@ -20,7 +20,7 @@
 #include "format/DecodeError.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 #include "support/RandomCode.h"
 #include "tree/BuildTree.h"
 
@@ -29,24 +29,8 @@ using namespace quorle::detail;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-// Hands out its bytes in reads of a few sizes, the way a pipe does.
-class ChunkedSource final : public ByteSource {
-  public:
-    ChunkedSource(const Bytes& bytes, size_t chunk) : bytes(bytes), chunk(chunk) {}
-    size_t read(uint8_t* destination, size_t capacity) override {
-        const size_t n = std::min({capacity, chunk, bytes.size() - position});
-        std::copy_n(bytes.begin() + static_cast<long>(position), n, destination);
-        position += n;
-        return n;
-    }
-    std::optional<int64_t> size() const override { return std::nullopt; }
-
-  private:
-    const Bytes& bytes;
-    size_t chunk;
-    size_t position = 0;
-};
-
+// Reads of at most `chunk` bytes from a source of unknown size, as from a
+// pipe, into an output buffer of `outputCapacity`.
 struct Plumbing {
     size_t chunk = SIZE_MAX;       // largest read the source gives
     size_t outputCapacity = 4096;  // the output buffer's size
@@ -63,22 +47,18 @@ Plumbing randomPlumbing(Random& random) {
     return plumbing;
 }
 
-DecodeResult decodeWith(const Bytes& coded, BodyDecoder decoder, const Plumbing& plumbing) {
-    DecodeResult result;
-    VectorSink sink;
-    {
-        BitInput input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
-        OutputBuffer output(sink, plumbing.outputCapacity);
-        try {
-            if (!input.isEmpty()) {
-                decodeFile(input, output, decoder);
-            }
-        } catch (const DecodeError& error) {
-            result.error = error.code;
-        }
-    }
-    result.output = sink.data;
-    return result;
+MemoryDecoding through(const Plumbing& plumbing) {
+    MemoryDecoding how;
+    how.chunk = plumbing.chunk;
+    how.sizeKnown = false;
+    how.outputCapacity = plumbing.outputCapacity;
+    return how;
+}
+
+DecodeOutcome decodeWith(const Bytes& coded, BodyDecoder decoder, const Plumbing& plumbing) {
+    MemoryDecoding how = through(plumbing);
+    how.decoder = decoder;
+    return decodeInMemory(coded, how);
 }
 
 // Lanes over windows of at most a few KiB, each lane marking a few entries.
@@ -90,28 +70,13 @@ LaneLayout randomLanes(Random& random) {
     return lanes;
 }
 
-DecodeResult decodeInLanes(const Bytes& coded, const LaneLayout& lanes, const Plumbing& plumbing) {
-    DecodeResult result;
-    VectorSink sink;
-    {
-        BitInput input(std::make_unique<ChunkedSource>(coded, plumbing.chunk));
-        OutputBuffer output(sink, plumbing.outputCapacity);
-        try {
-            if (!input.isEmpty()) {
-                CodedHeader header = readHeader(input);
-                int32_t index = 0;
-                std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
-                decodeByTable(input, root.get(), header, output, lanes);
-            }
-        } catch (const DecodeError& error) {
-            result.error = error.code;
-        }
-    }
-    result.output = sink.data;
-    return result;
+DecodeOutcome decodeInLanes(const Bytes& coded, const LaneLayout& lanes, const Plumbing& plumbing) {
+    MemoryDecoding how = through(plumbing);
+    how.lanes = lanes;
+    return decodeInMemory(coded, how);
 }
 
-void expectSame(const DecodeResult& walked, const DecodeResult& other, const char* decoder,
+void expectSame(const DecodeOutcome& walked, const DecodeOutcome& other, const char* decoder,
                 int round) {
     ASSERT_EQ(other.error, walked.error) << decoder << ", round " << round;
     ASSERT_EQ(other.output, walked.output) << decoder << ", round " << round;
@@ -121,7 +86,7 @@ void expectSame(const DecodeResult& walked, const DecodeResult& other, const cha
 // program's own layout takes bodies this short in one lane.)
 void expectSameDecoding(const Bytes& coded, const Plumbing& plumbing, const LaneLayout& lanes,
                         int round) {
-    const DecodeResult walked = decodeWith(coded, BodyDecoder::TREE_WALK, Plumbing{});
+    const DecodeOutcome walked = decodeWith(coded, BodyDecoder::TREE_WALK, Plumbing{});
     expectSame(walked, decodeWith(coded, BodyDecoder::TABLE, plumbing), "one lane", round);
     expectSame(walked, decodeInLanes(coded, lanes, plumbing), "small lanes", round);
 }
@@ -301,7 +266,7 @@ void expectSameForLongFile(Random& random, const Bytes& coded) {
     extended.insert(extended.end(), garbage.begin(), garbage.end());
     files.push_back(extended);
     for (size_t i = 0; i < files.size(); ++i) {
-        const DecodeResult walked = decodeWith(files[i], BodyDecoder::TREE_WALK, Plumbing{});
+        const DecodeOutcome walked = decodeWith(files[i], BodyDecoder::TREE_WALK, Plumbing{});
         expectSame(walked, decodeWith(files[i], BodyDecoder::LANES, Plumbing{}), "lanes",
                    static_cast<int>(i));
         LaneLayout lanes = randomLanes(random);

@@ -20,7 +20,7 @@
 #include "encode/HeaderWriter.h"
 #include "encode/ParallelEncode.h"
 #include "encode/TwoPassSource.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 
 using namespace quorle::detail;
 

@@ -14,7 +14,7 @@
 #include "decode/CodedHeader.h"
 #include "format/DecodeError.h"
 #include "support/CodedFile.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 #include "tree/NodeAllocationHook.h"
 
 using namespace quorle::detail;

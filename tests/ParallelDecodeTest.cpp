@@ -22,10 +22,10 @@
 #include "decode/ParallelDecode.h"
 #include "format/DecodeError.h"
 #include "quorle/quorle.h"
+#include "support/ByteCallbacks.h"
 #include "support/CodedFile.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 #include "support/RandomCode.h"
-#include "support/ReferenceDecode.h"
 #include "tree/BuildTree.h"
 
 using namespace quorle::detail;
@@ -34,29 +34,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Reads {
-    const Bytes* coded;
-    size_t chunk;  // bytes a read gives at most
-    size_t at = 0;
-    Bytes output;
-};
-
-ptrdiff_t readSome(void* context, void* into, size_t capacity) {
-    auto* reads = static_cast<Reads*>(context);
-    const size_t count = std::min({capacity, reads->chunk, reads->coded->size() - reads->at});
-    std::copy_n(reads->coded->begin() + static_cast<ptrdiff_t>(reads->at), count,
-                static_cast<uint8_t*>(into));
-    reads->at += count;
-    return static_cast<ptrdiff_t>(count);
-}
-
-int writeAll(void* context, const void* bytes, size_t count) {
-    auto* reads = static_cast<Reads*>(context);
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    reads->output.insert(reads->output.end(), from, from + count);
-    return 0;
-}
-
 // A whole buffer, or, with `readBytes`, reads of that many bytes at most
 // through the read function (a stream, decoded a window at a time).
 DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
@@ -64,23 +41,25 @@ DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout&
     quorle_decoder* decoder = quorle_decoder_create();
     setTestChunkLayout(decoder, &layout);
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
-    Reads reads{&coded, readBytes, 0, {}};
+    ByteReader reader{coded, readBytes};
+    ByteWriter writer;
+    Bytes& output = writer.bytes;
     quorle_result result{};
     quorle_status status = QUORLE_OK;
     if (readBytes > 0) {
-        status =
-            quorle_decoder_decode_callbacks(decoder, readSome, &reads, writeAll, &reads, &result);
+        status = quorle_decoder_decode_callbacks(decoder, ByteReader::read, &reader,
+                                                 ByteWriter::write, &writer, &result);
     } else {
-        reads.output.resize(quorle_decode_bound(coded.data(), coded.size()));
-        status = quorle_decoder_decode(decoder, reads.output.data(), reads.output.size(),
-                                       coded.data(), coded.size(), &result);
-        reads.output.resize(std::min(reads.output.size(), result.written));
+        output.resize(quorle_decode_bound(coded.data(), coded.size()));
+        status = quorle_decoder_decode(decoder, output.data(), output.size(), coded.data(),
+                                       coded.size(), &result);
+        output.resize(std::min(output.size(), result.written));
     }
     quorle_decoder_free(decoder);
     EXPECT_TRUE(status == QUORLE_OK || status == QUORLE_ERROR) << "status " << status;
     EXPECT_EQ(status == QUORLE_OK, result.error == QUORLE_ERROR_NONE);
-    EXPECT_EQ(result.written, reads.output.size());
-    return {std::move(reads.output), result.error, result.consumed};
+    EXPECT_EQ(result.written, output.size());
+    return {std::move(output), result.error, result.consumed};
 }
 
 // Streaming: input pushed `chunk` bytes at a time, output room of `room`.
@@ -350,16 +329,17 @@ TEST(ParallelDecode, StreamingOneLargePush) {
 // number of threads, and the failure comes where one thread meets it, with
 // the same bytes written and taken.
 struct FailingReads {
-    Reads reads;
+    ByteReader reads;
     size_t failAt;
 };
 
 ptrdiff_t readUntilFailure(void* context, void* into, size_t capacity) {
     auto* failing = static_cast<FailingReads*>(context);
-    if (failing->reads.at == failing->failAt) {
+    if (failing->reads.position == failing->failAt) {
         return -1;
     }
-    return readSome(&failing->reads, into, std::min(capacity, failing->failAt - failing->reads.at));
+    return ByteReader::read(&failing->reads, into,
+                            std::min(capacity, failing->failAt - failing->reads.position));
 }
 
 struct ReadFailure {
@@ -376,12 +356,13 @@ ReadFailure failingRead(const Bytes& coded, unsigned threads, size_t failAt) {
     quorle_decoder* decoder = quorle_decoder_create();
     setTestChunkLayout(decoder, &layout);
     EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
-    FailingReads failing{{&coded, 777, 0, {}}, failAt};
+    FailingReads failing{{coded, 777}, failAt};
+    ByteWriter writer;
     quorle_result result{};
     const quorle_status status = quorle_decoder_decode_callbacks(
-        decoder, readUntilFailure, &failing, writeAll, &failing.reads, &result);
+        decoder, readUntilFailure, &failing, ByteWriter::write, &writer, &result);
     quorle_decoder_free(decoder);
-    return {std::move(failing.reads.output), status, result.consumed};
+    return {std::move(writer.bytes), status, result.consumed};
 }
 
 TEST(ParallelDecode, AFailedReadEndsAsOnOneThread) {

@@ -12,7 +12,7 @@
 #include "encode/EncodeStream.h"
 #include "encode/ParallelEncode.h"
 #include "encode/TwoPassSource.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 
 using namespace quorle::detail;
 

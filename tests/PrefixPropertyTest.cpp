@@ -14,7 +14,7 @@
 #include "format/DecodeError.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 
 using namespace quorle::detail;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "quorle/quorle.hpp"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 
 using namespace quorle::detail;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "quorle/quorle.hpp"
-#include "support/DecodeBytes.h"
+#include "support/DecodeInMemory.h"
 #include "support/Examples.h"
 
 using namespace quorle::detail;

@@ -1,0 +1,90 @@
+#include "DecodeOutcome.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "decode/BitInput.h"
+#include "decode/CodedHeader.h"
+#include "decode/FileDecoder.h"
+#include "decode/OutputBuffer.h"
+#include "format/DecodeError.h"
+#include "io/ByteSink.h"
+#include "io/ByteSource.h"
+#include "tree/BuildTree.h"
+
+namespace quorle::fuzz {
+
+using namespace quorle::detail;
+
+namespace {
+
+// A small output buffer, so that decoded runs cross many flushes.
+constexpr size_t OUTPUT_CAPACITY = 512;
+
+}  // namespace
+
+Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& decode) {
+    Outcome outcome;
+    VectorSink sink;
+    BitInput input(std::make_unique<MemorySource>(coded));
+    {
+        OutputBuffer output(sink, OUTPUT_CAPACITY);
+        try {
+            if (!input.isEmpty()) {  // the program decodes nothing for an empty input
+                decode(input, output);
+            }
+        } catch (const DecodeError& error) {
+            outcome.error = error.code;
+        }
+    }
+    outcome.output = std::move(sink.data);
+    // A fuzz input fits the block: it is read whole at once.
+    outcome.consumed = outcome.error == INPUT_EXHAUSTED
+                           ? coded.size()
+                           : static_cast<size_t>((input.bitCursor() + 7) / 8);
+    return outcome;
+}
+
+namespace {
+
+bool wideSymbols(std::span<const uint8_t> coded) {
+    return !coded.empty() && (coded[0] & WIDE_SYMBOLS);
+}
+
+}  // namespace
+
+CodedHeader& keptHeader(std::span<const uint8_t> coded) {
+    static CodedHeader narrow;
+    static CodedHeader wide;
+    return wideSymbols(coded) ? wide : narrow;
+}
+
+quorle_decoder* keptDecoder(std::span<const uint8_t> coded) {
+    static quorle_decoder* const narrow = quorle_decoder_create();
+    static quorle_decoder* const wide = quorle_decoder_create();
+    return wideSymbols(coded) ? wide : narrow;
+}
+
+Outcome treeWalk(std::span<const uint8_t> coded) {
+    CodedHeader& header = keptHeader(coded);
+    return decodeInMemory(coded, [&header](BitInput& input, OutputBuffer& output) {
+        readHeader(input, header);
+        int32_t index = 0;
+        const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+        decodeByTreeWalk(input, root.get(), header, output);
+    });
+}
+
+void expectSame(const char* what, const Outcome& got, const Outcome& reference) {
+    if (!(got == reference)) {
+        std::fprintf(stderr,
+                     "%s and tree walk differ: %zu/%d/%zu and %zu/%d/%zu"
+                     " (bytes/error/consumed)\n",
+                     what, got.output.size(), got.error, got.consumed, reference.output.size(),
+                     reference.error, reference.consumed);
+        std::abort();
+    }
+}
+
+}  // namespace quorle::fuzz

@@ -1,0 +1,72 @@
+// Decodes arbitrary bytes through the C interface on 2 to 4 threads, in
+// chunks, windows and slots of a few dozen bytes so that fuzz-sized bodies
+// cross many chunks and reuse the slots: a whole buffer, a stream read
+// through a function 97 bytes at a time, and pushed input cut as fuzz_stream
+// cuts it. The first two bytes seed the layout and the cuts, the rest is the
+// coded file. Each must write the tree walk's bytes and stop with its error,
+// taking the same input; any difference, crash or sanitizer report is a bug.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "CutStream.h"
+#include "DecodeOutcome.h"
+#include "capi/DecoderTestHooks.h"
+#include "quorle/quorle.h"
+#include "support/ByteCallbacks.h"
+
+using namespace quorle::fuzz;
+using quorle::detail::ByteReader;
+using quorle::detail::ByteWriter;
+
+namespace {
+
+Outcome wholeBuffer(quorle_decoder* decoder, std::span<const uint8_t> coded) {
+    std::vector<uint8_t> output(quorle_decode_bound(coded.data(), coded.size()));
+    quorle_result result{};
+    quorle_decoder_decode(decoder, output.data(), output.size(), coded.data(), coded.size(),
+                          &result);
+    output.resize(result.written);
+    return {output, result.error, result.consumed};
+}
+
+// The input taken is not compared: the read function is asked for more than
+// the body needs.
+Outcome readThrough(quorle_decoder* decoder, std::span<const uint8_t> coded, size_t consumed) {
+    ByteReader reader{coded, 97};
+    ByteWriter writer;
+    quorle_result result{};
+    quorle_decoder_decode_callbacks(decoder, ByteReader::read, &reader, ByteWriter::write, &writer,
+                                    &result);
+    return {std::move(writer.bytes), result.error, consumed};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const std::span<const uint8_t> coded(data + 2, size - 2);
+    const Outcome reference = treeWalk(coded);
+    quorle_decoder* const decoder = keptDecoder(coded);
+    if (decoder == nullptr) {
+        return 0;
+    }
+    quorle_decoder_set_threads(decoder, 2 + data[0] % 3u);
+#ifdef QUORLE_TEST_HOOKS
+    quorle::detail::ChunkLayout layout;
+    layout.chunkBits = 97 + (data[0] | unsigned{data[1]} << 8) % 419;
+    layout.markCount = 8;
+    layout.slotCount = 1 + data[1] % 4u;
+    layout.windowBytes = 32 + data[1] % 300u;
+    quorle::detail::setTestChunkLayout(decoder, &layout);
+#endif
+    expectSame("threads", wholeBuffer(decoder, coded), reference);
+    expectSame("threads on a stream", readThrough(decoder, coded, reference.consumed), reference);
+    expectSame("streaming on threads", decodeCut(decoder, coded, data[0], data[1]), reference);
+#ifdef QUORLE_TEST_HOOKS
+    quorle::detail::setTestChunkLayout(decoder, nullptr);
+#endif
+    return 0;
+}
