@@ -18,9 +18,9 @@ if [ $# -lt 2 ]; then
 fi
 seconds=$1
 shift
-specs=()
+asked=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    specs+=("$1")
+    asked+=("$1")
     shift
 done
 [ $# -gt 0 ] && shift
@@ -30,9 +30,9 @@ cmake --workflow --preset fuzz >/dev/null
 artifacts=$root/build/fuzz/artifacts
 mkdir -p "$artifacts"
 
-for spec in "${specs[@]}"; do
-    target=${spec%:*}
-    workers=${spec#*:}
+for pair in "${asked[@]}"; do
+    target=${pair%:*}
+    workers=${pair#*:}
     seeds=$root/fuzz/corpus/${target#fuzz_}
     work=$root/build/fuzz/campaign/$target
     mkdir -p "$work/corpus"
@@ -45,8 +45,8 @@ done
 wait
 
 status=0
-for spec in "${specs[@]}"; do
-    target=${spec%:*}
+for pair in "${asked[@]}"; do
+    target=${pair%:*}
     work=$root/build/fuzz/campaign/$target
     seeds=$root/fuzz/corpus/${target#fuzz_}
     executions=$(cat "$work"/fuzz-*.log | awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}')
