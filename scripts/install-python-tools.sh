@@ -23,9 +23,8 @@ has() {
     case $1 in
     python3) [[ -x $python ]] ;;
     python3-dev) [[ -x $python ]] && [[ -f $("$python" -c 'import sysconfig; print(sysconfig.get_path("include"))')/Python.h ]] ;;
-    pybind11) [[ -x $python ]] && "$python" -c 'import pybind11' 2>/dev/null ;;
     pybind11-dev) [[ -f /usr/include/pybind11/pybind11.h ]] ;;
-    pytest | setuptools | wheel) [[ -x $python ]] && "$python" -c "import $1" 2>/dev/null ;;
+    pybind11 | pytest | setuptools | wheel) [[ -x $python ]] && "$python" -c "import $1" 2>/dev/null ;;
     venv) compgen -G '/usr/share/python-wheels/pip-*.whl' >/dev/null ;; # what ensurepip installs
     esac
 }

@@ -1,7 +1,6 @@
 #include "Arguments.h"
 
 #include <climits>
-#include <cstring>
 #include <limits>
 
 namespace quorle_python {
@@ -103,14 +102,6 @@ size_t outputLimit(py::handle object, const char* function, const char* name) {
     }
     return static_cast<unsigned long long>(limit) > SIZE_MAX ? SIZE_MAX
                                                              : static_cast<size_t>(limit);
-}
-
-bool flag(py::handle object, const char* function, const char* name) {
-    if (!PyBool_Check(object.ptr())) {
-        raiseType(std::string(function) + ": " + name + " must be True or False, not '" +
-                  typeName(object) + "'");
-    }
-    return object.ptr() == Py_True;
 }
 
 void raiseWrongArguments(const char* signature, const py::args& args, const py::kwargs& kwargs) {

@@ -61,9 +61,6 @@ unsigned threadCount(py::handle object, const char* function);
 // An output limit: a negative int for none (SIZE_MAX), else the int.
 size_t outputLimit(py::handle object, const char* function, const char* name);
 
-// A bool argument, strictly True or False.
-bool flag(py::handle object, const char* function, const char* name);
-
 // Registers, after the overloads `name` already has in `scope`, one that
 // takes whatever the others refused and raises a short TypeError that gives
 // the expected `signature` and the types that were passed.

@@ -11,7 +11,6 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>

@@ -11,6 +11,7 @@
 
 #include "capi/CallGuard.h"
 #include "capi/DecoderTestHooks.h"
+#include "capi/ReadCallbackSource.h"
 #include "capi/WriteCallbackSink.h"
 #include "decode/BodyDriver.h"
 #include "format/DecodeBound.h"
@@ -19,21 +20,6 @@
 using namespace quorle::detail;
 
 namespace {
-
-// A read function as a source.
-class CallbackReader final : public ByteSource {
-  public:
-    CallbackReader(quorle_read_fn function, void* context) : function(function), context(context) {}
-
-    size_t read(uint8_t* destination, size_t capacity) override {
-        return checkedReadCount(function(context, destination, capacity), capacity);
-    }
-    std::optional<int64_t> size() const override { return std::nullopt; }
-
-  private:
-    quorle_read_fn function;
-    void* context;
-};
 
 InputSpan spanOf(const quorle_in_buffer& in) {
     return {static_cast<const uint8_t*>(in.src), in.size, in.pos};
@@ -246,8 +232,7 @@ quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* dst, size_t c
     if (result != nullptr) {
         result->written = out.pos;
     }
-    decoder->driver.source().detach();
-    decoder->driver.sink().detach();
+    decoder->driver.detachCaller();
     return status;
 }
 
@@ -271,7 +256,7 @@ quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder, quorle_re
     if (decoder == nullptr || read == nullptr || write == nullptr) {
         return invalid(result);
     }
-    CallbackReader reader(read, read_context);
+    ReadCallbackSource reader(read, read_context);
     WriteCallbackSink writer(write, write_context);
     decoder->reset();
     decoder->driver.source().attach(reader);
@@ -280,8 +265,7 @@ quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder, quorle_re
     if (result != nullptr) {
         result->written = static_cast<size_t>(writer.written);
     }
-    decoder->driver.source().detach();
-    decoder->driver.sink().detach();
+    decoder->driver.detachCaller();
     return status;
 }
 
@@ -295,8 +279,7 @@ quorle_status quorle_decoder_run(quorle_decoder* decoder, quorle_out_buffer* out
     const quorle_status status = decoder->run(output, input, last_input != 0);
     in->pos = input.pos;
     out->pos = output.pos;
-    decoder->driver.source().detach();
-    decoder->driver.sink().detach();
+    decoder->driver.detachCaller();
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "capi/CallGuard.h"
+#include "capi/ReadCallbackSource.h"
 #include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
 #include "format/HeaderGeometry.h"
@@ -27,24 +28,9 @@ namespace {
 // Code strings held at once while listing; a larger tree is listed in slices.
 constexpr int64_t SLICE_BUDGET = 32 * 1024 * 1024;
 
-// A source over a read callback. Each read asks for one small block, so that
-// reading the header takes at most a block past its end.
-class ReadCallbackSource final : public ByteSource {
-  public:
-    ReadCallbackSource(quorle_read_fn read, void* context) : readFn(read), context(context) {}
-
-    size_t read(uint8_t* destination, size_t capacity) override {
-        const size_t asked = std::min(capacity, READ_BLOCK);
-        return checkedReadCount(readFn(context, destination, asked), asked);
-    }
-    std::optional<int64_t> size() const override { return std::nullopt; }
-
-    static constexpr size_t READ_BLOCK = 4096;
-
-  private:
-    quorle_read_fn readFn;
-    void* context;
-};
+// Listing reads one small block at a time, so that reading the header takes
+// at most a block past its end.
+constexpr size_t READ_BLOCK = 4096;
 
 // The bytes of `src` a header can reach: no more than the largest header its
 // flags allow, so a large file costs no large copy.
@@ -147,8 +133,8 @@ quorle_status quorle_list_codes_callbacks(quorle_read_fn read, void* read_contex
         return invalidArguments(error);
     }
     return callGuarded(error, [&] {
-        return listCodes(std::make_unique<ReadCallbackSource>(read, read_context), header, code,
-                         context);
+        return listCodes(std::make_unique<ReadCallbackSource>(read, read_context, READ_BLOCK),
+                         header, code, context);
     });
 }
 

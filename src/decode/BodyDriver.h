@@ -61,6 +61,11 @@ class BodyDriver {
 
     CallerSource& source() { return *sourceOf; }
     CallerSink& sink() { return sinkTo; }
+    // Lets go of the caller's input and output at the end of a call.
+    void detachCaller() {
+        source().detach();
+        sinkTo.detach();
+    }
     OutputBuffer& output() { return out; }
     // Decoding threads, the caller's included: 1 to MAX_THREADS.
     void setThreads(unsigned count) { threads = count; }

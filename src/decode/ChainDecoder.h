@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/DecodeLanes.h"
 #include "decode/DecodeTable.h"
+#include "decode/StretchJoin.h"
 
 namespace quorle::detail {
 

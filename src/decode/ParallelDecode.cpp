@@ -19,7 +19,6 @@
 #include "decode/ChainDecoder.h"
 #include "decode/ChunkDecoder.h"
 #include "decode/DecodeLanes.h"
-#include "decode/LookupKernel.h"
 
 namespace quorle::detail {
 
@@ -239,13 +238,12 @@ ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t 
         slots.resize(slotCount);
         run = std::make_unique<ChunkRun>(table, data, end, startBit, layout, slots);
     } catch (const std::bad_alloc&) {
-        run.reset();
+        // no run: the sequential decoder takes all of it
     }
     if (run) {
         run->startWorkers(threads - 1);
         at = run->run(output, idle);
     }
-    static_assert(NEAR_END_BYTES == LOAD_BYTES);
     return {at, at / 8 + NEAR_END_BYTES > end};
 }
 

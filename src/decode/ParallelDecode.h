@@ -18,6 +18,7 @@
 
 #include "decode/ChunkDecoder.h"
 #include "decode/DecodeTable.h"
+#include "decode/LookupKernel.h"
 #include "decode/OutputBuffer.h"
 #include "decode/StretchJoin.h"
 
@@ -58,7 +59,7 @@ struct ChunksStop {
 };
 // The input the chunks leave unread at its end, at most, when nothing but
 // the end stopped them: the bytes a load needs.
-inline constexpr size_t NEAR_END_BYTES = 8;
+inline constexpr size_t NEAR_END_BYTES = LOAD_BYTES;
 
 // Decodes the body from bit `startBit` of `data` (`end` bytes, all of them
 // readable) on `threads` threads, the calling one among them, and writes the

@@ -62,7 +62,7 @@ uint64_t BitOutput::bitsWritten() const {
 }
 
 int64_t BitOutput::bytesWritten() const {
-    return drained + (state.next - buffer.data()) + (state.count > 0 ? 1 : 0);
+    return static_cast<int64_t>((bitsWritten() + 7) / 8);  // a partial byte counts whole
 }
 
 }  // namespace quorle::detail

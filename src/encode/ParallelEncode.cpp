@@ -48,15 +48,8 @@ struct EncodeSlot {
     ChunkBits coded;  // second pass
 };
 
-// What one thread keeps from chunk to chunk of the first pass.
-struct Counter {
-    explicit Counter(bool wide) : counts(wide) {}
-    SymbolCounts counts;
-    PassChecksum checksum;
-};
-
-// ... and of the second: its codes go through a bit output of its own into
-// the slot's bytes, whose room is kept from one use of the slot to the next.
+// What one thread keeps from chunk to chunk of the second pass: its codes go through a bit output
+// of its own into the slot's bytes, whose room is kept from one use of the slot to the next.
 struct Coder {
     VectorSink sink;
     BitOutput out{sink};
@@ -131,8 +124,8 @@ class ParallelEncoder::Run {
 
     // ---- the first pass
     void countingWorker();
-    void countChunk(size_t chunk, Counter& counter);
-    bool helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter);
+    void countChunk(size_t chunk, CountedInput& counter);
+    bool helpCounting(std::unique_lock<std::mutex>& lock, CountedInput& counter);
 
     // ---- the second pass
     void codingWorker();
@@ -346,7 +339,7 @@ class ParallelEncoder::Run::Stopper {
 CountedInput ParallelEncoder::Run::count() {
     startPass();
     const Stopper stopper(*this);
-    Counter counter(wide);  // the calling thread's
+    CountedInput counter(wide);  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
     if (positional) {
         inputBytes = static_cast<int64_t>(*input.length());
@@ -382,8 +375,7 @@ CountedInput ParallelEncoder::Run::count() {
     }
     stop();
     rethrowFailure();
-    totals.counts.add(counter.counts);
-    totals.checksum.add(counter.checksum);
+    totals.add(counter);
     return std::move(totals);
 }
 
@@ -411,14 +403,13 @@ void ParallelEncoder::Run::takeChunks(Work work) {
 }
 
 void ParallelEncoder::Run::countingWorker() {
-    Counter counter(wide);
+    CountedInput counter(wide);
     takeChunks([&](size_t chunk) { countChunk(chunk, counter); });
     const std::lock_guard lock(mutex);
-    totals.counts.add(counter.counts);
-    totals.checksum.add(counter.checksum);
+    totals.add(counter);
 }
 
-void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
+void ParallelEncoder::Run::countChunk(size_t chunk, CountedInput& counter) {
     EncodeSlot& slot = slotOf(chunk);
     const std::span<const uint8_t> bytes = readOwnChunk(chunk);
     counter.counts.add(bytes);
@@ -433,7 +424,7 @@ void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
     callerWake.notify_one();
 }
 
-bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter) {
+bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, CountedInput& counter) {
     return workOnNext(lock, [&](size_t chunk) { countChunk(chunk, counter); });
 }
 

@@ -42,6 +42,12 @@ inline constexpr size_t MOST_ENCODE_SLOTS = 16;
 struct CountedInput {
     explicit CountedInput(bool wide) : counts(wide) {}
 
+    // Takes in what another thread counted.
+    void add(const CountedInput& other) {
+        counts.add(other.counts);
+        checksum.add(other.checksum);
+    }
+
     SymbolCounts counts;
     PassChecksum checksum;  // of the bytes, when the input may change
 };
