@@ -32,7 +32,23 @@ namespace quorle::detail {
 namespace {
 
 constexpr size_t DEFAULT_CHUNK_BYTES = size_t{1} << 20;
-constexpr size_t CODED_SLACK = 64 * 1024;  // for a long end-of-data code and the shift
+// A chunk of a source that reads anywhere is read a piece at a time into the
+// thread's own room, small enough to stay in its cache while it is counted or
+// coded: one pass over memory, not a copy into a slot and a read back. Even,
+// so that only the last piece of a wide input can end in half a symbol.
+constexpr size_t PIECE_BYTES = 256 * 1024;
+constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
+
+// The room for a chunk's codes: 9 bits a byte and more, so that the codes of
+// any but a most lopsided chunk fit.
+size_t codedRoomOf(size_t chunkBytes) {
+    return chunkBytes + chunkBytes / 8 + CODED_SLACK;
+}
+
+// The bytes of `symbols` symbols, or `otherwise` when there are none.
+size_t bytesOf(size_t symbols, size_t otherwise, bool wide) {
+    return symbols > 0 ? symbols * (wide ? 2 : 1) : otherwise;
+}
 
 enum class SlotState {
     FREE,    // may be read into
@@ -42,17 +58,39 @@ enum class SlotState {
 };
 
 struct EncodeSlot {
-    uint8_t* buffer = nullptr;       // room for the input, for a source that copies it
-    std::span<const uint8_t> input;  // the chunk's bytes
+    uint8_t* buffer = nullptr;  // room for the input read in order, for a source that copies it
+    std::span<const uint8_t> input;  // the chunk's bytes, read in order
     SlotState state = SlotState::FREE;
     ChunkBits coded;  // second pass
 };
 
-// What one thread keeps from chunk to chunk of the second pass: its codes go through a bit output
-// of its own into the slot's bytes, whose room is kept from one use of the slot to the next.
+// A thread's room for the pieces of the chunks it reads itself; untouched
+// for a source that hands out its own bytes.
+class PieceRoom {
+  public:
+    explicit PieceRoom(size_t bytes)
+        : room(std::make_unique_for_overwrite<uint8_t[]>(bytes)), bytes(bytes) {}
+    std::span<uint8_t> span() const { return {room.get(), bytes}; }
+
+  private:
+    std::unique_ptr<uint8_t[]> room;
+    size_t bytes;
+};
+
+// What one thread keeps from chunk to chunk of the first pass.
+struct Counter {
+    Counter(bool wide, size_t pieceBytes) : counted(wide), piece(pieceBytes) {}
+    CountedInput counted;
+    PieceRoom piece;
+};
+
+// What one thread keeps from chunk to chunk of the second pass: its codes go
+// through a bit output of its own into the slot's room.
 struct Coder {
-    VectorSink sink;
+    explicit Coder(size_t pieceBytes) : piece(pieceBytes) {}
+    ChunkSink sink;
     BitOutput out{sink};
+    PieceRoom piece;
 };
 
 }  // namespace
@@ -64,22 +102,23 @@ class ParallelEncoder::Run {
           wide(wide),
           mayChange(input.mayChange()),
           positional(input.length().has_value()),
-          chunkBytes((chunking.chunkSymbols > 0 ? chunking.chunkSymbols
-                                                : DEFAULT_CHUNK_BYTES / (wide ? 2 : 1)) *
-                     (wide ? 2 : 1)),
+          chunkBytes(bytesOf(chunking.chunkSymbols, DEFAULT_CHUNK_BYTES, wide)),
+          pieceBytes(positional
+                         ? std::min(bytesOf(chunking.pieceSymbols, PIECE_BYTES, wide), chunkBytes)
+                         : chunkBytes),
           slots(chunking.slotCount > 0
                     ? chunking.slotCount
                     : std::min<size_t>(2 * size_t{threads} + 2, MOST_ENCODE_SLOTS)),
-          inputRoom(slots.size() * chunkBytes),
+          inputRoom(positional ? 0 : slots.size() * chunkBytes),
+          codedRoom(slots.size() * codedRoomOf(chunkBytes)),
           // Two slots are read into and written from while the others are coded.
           workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)) {
-        // Neither room is touched before it is used: a source that hands out
-        // its own bytes costs no memory here, nor do codes shorter than the
-        // room. The room for the codes holds 9 bits a byte and more, so that
-        // the codes of any but a most lopsided chunk fit without a copy.
+        // Neither room is touched before it is used: a source read anywhere
+        // costs no input room, nor do codes shorter than the room.
+        const size_t coded = codedRoomOf(chunkBytes);
         for (size_t k = 0; k < slots.size(); ++k) {
-            slots[k].buffer = inputRoom.data() + k * chunkBytes;
-            slots[k].coded.bytes.reserve(chunkBytes + chunkBytes / 8 + CODED_SLACK);
+            slots[k].buffer = positional ? nullptr : inputRoom.data() + k * chunkBytes;
+            slots[k].coded = ChunkBits({codedRoom.data() + k * coded, coded});
         }
     }
     ~Run() { stop(); }
@@ -118,14 +157,18 @@ class ParallelEncoder::Run {
     void freeSlot(EncodeSlot& slot);  // under the lock
     std::span<const uint8_t> readChunk(size_t chunk);
     void handOut(size_t chunk, std::span<const uint8_t> bytes);
-    std::span<const uint8_t> readOwnChunk(size_t chunk);
+    // Hands `work` the chunk's bytes and each one's block of the pass
+    // checksum: the pieces a source that reads anywhere reads into `room`, or
+    // the bytes read in order into the chunk's slot, as one block.
+    template <class Work>
+    void forEachPiece(size_t chunk, const PieceRoom& room, Work work);
     EncodeSlot& slotOf(size_t chunk) { return slots[chunk % slots.size()]; }
     const EncodeSlot& slotOf(size_t chunk) const { return slots[chunk % slots.size()]; }
 
     // ---- the first pass
     void countingWorker();
-    void countChunk(size_t chunk, CountedInput& counter);
-    bool helpCounting(std::unique_lock<std::mutex>& lock, CountedInput& counter);
+    void countChunk(size_t chunk, Counter& counter);
+    bool helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter);
 
     // ---- the second pass
     void codingWorker();
@@ -145,8 +188,10 @@ class ParallelEncoder::Run {
     const bool mayChange;
     const bool positional;  // each chunk is read by the thread that takes it
     const size_t chunkBytes;
+    const size_t pieceBytes;  // read at once by the thread that takes a chunk
     std::vector<EncodeSlot> slots;
     HugePageBuffer inputRoom;  // every slot's, one after the other
+    HugePageBuffer codedRoom;  // the same for their codes
     const size_t workerCount;  // besides the calling thread
 
     std::mutex mutex;
@@ -308,18 +353,26 @@ void ParallelEncoder::Run::handOut(size_t chunk, std::span<const uint8_t> bytes)
     workerWake.notify_one();
 }
 
-// The bytes of a chunk taken, read now from a source that reads anywhere: the
-// threads read side by side, rather than wait on the calling thread's reads.
-std::span<const uint8_t> ParallelEncoder::Run::readOwnChunk(size_t chunk) {
-    EncodeSlot& slot = slotOf(chunk);
-    if (positional) {
-        const size_t expected = expectedBytes(chunk);
-        slot.input = input.readAt(chunk * chunkBytes, {slot.buffer, expected});
-        if (slot.input.size() != expected) {
+// A source that reads anywhere is read by the threads side by side, rather
+// than one after the other on the calling thread.
+template <class Work>
+void ParallelEncoder::Run::forEachPiece(size_t chunk, const PieceRoom& room, Work work) {
+    if (!positional) {
+        work(slotOf(chunk).input, chunk);
+        return;
+    }
+    const size_t piecesPerChunk = (chunkBytes + pieceBytes - 1) / pieceBytes;
+    const size_t length = expectedBytes(chunk);
+    for (size_t done = 0, piece = chunk * piecesPerChunk; done < length; ++piece) {
+        const size_t expected = std::min(pieceBytes, length - done);
+        const std::span<const uint8_t> bytes =
+            input.readAt(chunk * chunkBytes + done, room.span().first(expected));
+        if (bytes.size() != expected) {
             throw InputChanged{};
         }
+        work(bytes, piece);
+        done += expected;
     }
-    return slot.input;
 }
 
 // ---- the first pass
@@ -339,7 +392,7 @@ class ParallelEncoder::Run::Stopper {
 CountedInput ParallelEncoder::Run::count() {
     startPass();
     const Stopper stopper(*this);
-    CountedInput counter(wide);  // the calling thread's
+    Counter counter(wide, pieceBytes);  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
     if (positional) {
         inputBytes = static_cast<int64_t>(*input.length());
@@ -375,7 +428,7 @@ CountedInput ParallelEncoder::Run::count() {
     }
     stop();
     rethrowFailure();
-    totals.add(counter);
+    totals.add(counter.counted);
     return std::move(totals);
 }
 
@@ -403,19 +456,20 @@ void ParallelEncoder::Run::takeChunks(Work work) {
 }
 
 void ParallelEncoder::Run::countingWorker() {
-    CountedInput counter(wide);
+    Counter counter(wide, pieceBytes);
     takeChunks([&](size_t chunk) { countChunk(chunk, counter); });
     const std::lock_guard lock(mutex);
-    totals.add(counter);
+    totals.add(counter.counted);
 }
 
-void ParallelEncoder::Run::countChunk(size_t chunk, CountedInput& counter) {
+void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
     EncodeSlot& slot = slotOf(chunk);
-    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
-    counter.counts.add(bytes);
-    if (mayChange) {
-        counter.checksum.add(chunk, bytes);
-    }
+    forEachPiece(chunk, counter.piece, [&](std::span<const uint8_t> bytes, size_t block) {
+        counter.counted.counts.add(bytes);
+        if (mayChange) {
+            counter.counted.checksum.add(block, bytes);
+        }
+    });
     {
         const std::lock_guard lock(mutex);
         freeSlot(slot);
@@ -424,7 +478,7 @@ void ParallelEncoder::Run::countChunk(size_t chunk, CountedInput& counter) {
     callerWake.notify_one();
 }
 
-bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, CountedInput& counter) {
+bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter) {
     return workOnNext(lock, [&](size_t chunk) { countChunk(chunk, counter); });
 }
 
@@ -451,12 +505,12 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     // The header goes first, its last byte in part.
     ChunkBits header;
     {
-        VectorSink bytes;
+        ChunkSink bytes;
+        bytes.target = &header;
         BitOutput out(bytes);
         writeHeader(out, plan);
         header.bits = out.bitsWritten();
         out.finish();
-        header.bytes = std::move(bytes.data);
     }
     pendingByte = 0;
     pendingBits = 0;
@@ -469,7 +523,7 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
         startThread(&Run::writer);
         writerRunning = threads.size() > before;
     }
-    Coder coder;  // the calling thread's
+    Coder coder(pieceBytes);  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
     for (size_t chunk = 0; !positional && chunk < chunkCount; ++chunk) {
         {
@@ -513,28 +567,28 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
 }
 
 void ParallelEncoder::Run::codingWorker() {
-    Coder coder;
+    Coder coder(pieceBytes);
     takeChunks([&](size_t chunk) { codeChunk(chunk, coder); });
 }
 
 void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
     EncodeSlot& slot = slotOf(chunk);
-    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
     BodyEncoder body(*codes);
-    coder.sink.data.swap(slot.coded.bytes);
-    coder.sink.data.clear();
+    slot.coded.clear();
+    coder.sink.target = &slot.coded;
     const uint64_t start = coder.out.bitsWritten();
-    body.encode(bytes, coder.out);
+    PassChecksum checksum;
+    forEachPiece(chunk, coder.piece, [&](std::span<const uint8_t> bytes, size_t block) {
+        if (mayChange) {
+            checksum.add(block, bytes);
+        }
+        body.encode(bytes, coder.out);
+    });
     if (chunk + 1 == chunkCount) {
         body.finish(coder.out);
     }
     slot.coded.bits = coder.out.bitsWritten() - start;
     coder.out.finish();
-    slot.coded.bytes.swap(coder.sink.data);
-    PassChecksum checksum;
-    if (mayChange) {
-        checksum.add(chunk, bytes);
-    }
 
     // Every chunk from the first without a place up to the first not coded
     // yet gets its place here, and is shifted there on this thread.
@@ -607,8 +661,8 @@ bool ParallelEncoder::Run::helpCoding(std::unique_lock<std::mutex>& lock, Coder&
 }
 
 void ParallelEncoder::Run::writeChunk(ChunkBits& chunk) {
-    assert(chunk.offset % 8 == pendingBits && !chunk.bytes.empty());
-    uint8_t* p = chunk.bytes.data();
+    assert(chunk.offset % 8 == pendingBits && chunk.size() > 0);
+    uint8_t* p = chunk.data();
     p[0] = static_cast<uint8_t>(p[0] | pendingByte);
     const uint64_t bits = pendingBits + chunk.bits;
     const auto whole = static_cast<size_t>(bits / 8);
