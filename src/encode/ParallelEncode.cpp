@@ -35,7 +35,8 @@ constexpr size_t DEFAULT_CHUNK_BYTES = size_t{1} << 20;
 // A chunk of a source that reads anywhere is read a piece at a time into the
 // thread's own room, small enough to stay in its cache while it is counted or
 // coded: one pass over memory, not a copy into a slot and a read back. Even,
-// so that only the last piece of a wide input can end in half a symbol.
+// so that only the last piece of a wide input can end in half a symbol. The
+// rooms of eight threads fill one huge page.
 constexpr size_t PIECE_BYTES = 256 * 1024;
 constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
 
@@ -64,33 +65,20 @@ struct EncodeSlot {
     ChunkBits coded;  // second pass
 };
 
-// A thread's room for the pieces of the chunks it reads itself; untouched
-// for a source that hands out its own bytes.
-class PieceRoom {
-  public:
-    explicit PieceRoom(size_t bytes)
-        : room(std::make_unique_for_overwrite<uint8_t[]>(bytes)), bytes(bytes) {}
-    std::span<uint8_t> span() const { return {room.get(), bytes}; }
-
-  private:
-    std::unique_ptr<uint8_t[]> room;
-    size_t bytes;
-};
-
 // What one thread keeps from chunk to chunk of the first pass.
 struct Counter {
-    Counter(bool wide, size_t pieceBytes) : counted(wide), piece(pieceBytes) {}
+    Counter(bool wide, std::span<uint8_t> piece) : counted(wide), piece(piece) {}
     CountedInput counted;
-    PieceRoom piece;
+    std::span<uint8_t> piece;  // the thread's room for a piece read
 };
 
 // What one thread keeps from chunk to chunk of the second pass: its codes go
 // through a bit output of its own into the slot's room.
 struct Coder {
-    explicit Coder(size_t pieceBytes) : piece(pieceBytes) {}
+    explicit Coder(std::span<uint8_t> piece) : piece(piece) {}
     ChunkSink sink;
     BitOutput out{sink};
-    PieceRoom piece;
+    std::span<uint8_t> piece;
 };
 
 }  // namespace
@@ -112,9 +100,11 @@ class ParallelEncoder::Run {
           inputRoom(positional ? 0 : slots.size() * chunkBytes),
           codedRoom(slots.size() * codedRoomOf(chunkBytes)),
           // Two slots are read into and written from while the others are coded.
-          workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)) {
-        // Neither room is touched before it is used: a source read anywhere
-        // costs no input room, nor do codes shorter than the room.
+          workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)),
+          pieceRoom(positional ? (workerCount + 1) * pieceBytes : 0) {
+        // No room is touched before it is used: a source read anywhere costs
+        // no input room, one that hands out its own bytes no piece room, and
+        // codes shorter than the room no more than they take.
         const size_t coded = codedRoomOf(chunkBytes);
         for (size_t k = 0; k < slots.size(); ++k) {
             slots[k].buffer = positional ? nullptr : inputRoom.data() + k * chunkBytes;
@@ -133,8 +123,14 @@ class ParallelEncoder::Run {
 
     // ---- both passes
     void startPass();
-    void startThread(void (Run::*body)());
-    void startWorkers(void (Run::*body)());
+    template <class Body>
+    void startThread(Body body);
+    // Workers, each with a piece room of its own.
+    void startWorkers(void (Run::*body)(std::span<uint8_t> piece));
+    // The thread's piece room: 0 for the calling thread, then one a worker.
+    std::span<uint8_t> pieceRoomOf(size_t thread) const {
+        return {pieceRoom.data() + thread * pieceBytes, positional ? pieceBytes : 0};
+    }
     void stop();
     void wakeAll();
     void fail(std::exception_ptr error);
@@ -161,17 +157,17 @@ class ParallelEncoder::Run {
     // checksum: the pieces a source that reads anywhere reads into `room`, or
     // the bytes read in order into the chunk's slot, as one block.
     template <class Work>
-    void forEachPiece(size_t chunk, const PieceRoom& room, Work work);
+    void forEachPiece(size_t chunk, std::span<uint8_t> room, Work work);
     EncodeSlot& slotOf(size_t chunk) { return slots[chunk % slots.size()]; }
     const EncodeSlot& slotOf(size_t chunk) const { return slots[chunk % slots.size()]; }
 
     // ---- the first pass
-    void countingWorker();
+    void countingWorker(std::span<uint8_t> piece);
     void countChunk(size_t chunk, Counter& counter);
     bool helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter);
 
     // ---- the second pass
-    void codingWorker();
+    void codingWorker(std::span<uint8_t> piece);
     void codeChunk(size_t chunk, Coder& coder);
     void writer();
     bool helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder);
@@ -193,6 +189,7 @@ class ParallelEncoder::Run {
     HugePageBuffer inputRoom;  // every slot's, one after the other
     HugePageBuffer codedRoom;  // the same for their codes
     const size_t workerCount;  // besides the calling thread
+    HugePageBuffer pieceRoom;  // each thread's room for a piece, for both passes
 
     std::mutex mutex;
     // Each kind of thread waits on a condition of its own, and is woken one
@@ -239,11 +236,12 @@ void ParallelEncoder::Run::startPass() {
     }
 }
 
-void ParallelEncoder::Run::startThread(void (Run::*body)()) {
+template <class Body>
+void ParallelEncoder::Run::startThread(Body body) {
     try {
         threads.emplace_back([this, body] {
             try {
-                (this->*body)();
+                body();
             } catch (...) {
                 fail(std::current_exception());
             }
@@ -254,9 +252,9 @@ void ParallelEncoder::Run::startThread(void (Run::*body)()) {
     }
 }
 
-void ParallelEncoder::Run::startWorkers(void (Run::*body)()) {
+void ParallelEncoder::Run::startWorkers(void (Run::*body)(std::span<uint8_t> piece)) {
     for (size_t k = 0; k < workerCount; ++k) {
-        startThread(body);
+        startThread([this, body, k] { (this->*body)(pieceRoomOf(k + 1)); });
     }
 }
 
@@ -356,7 +354,7 @@ void ParallelEncoder::Run::handOut(size_t chunk, std::span<const uint8_t> bytes)
 // A source that reads anywhere is read by the threads side by side, rather
 // than one after the other on the calling thread.
 template <class Work>
-void ParallelEncoder::Run::forEachPiece(size_t chunk, const PieceRoom& room, Work work) {
+void ParallelEncoder::Run::forEachPiece(size_t chunk, std::span<uint8_t> room, Work work) {
     if (!positional) {
         work(slotOf(chunk).input, chunk);
         return;
@@ -366,7 +364,7 @@ void ParallelEncoder::Run::forEachPiece(size_t chunk, const PieceRoom& room, Wor
     for (size_t done = 0, piece = chunk * piecesPerChunk; done < length; ++piece) {
         const size_t expected = std::min(pieceBytes, length - done);
         const std::span<const uint8_t> bytes =
-            input.readAt(chunk * chunkBytes + done, room.span().first(expected));
+            input.readAt(chunk * chunkBytes + done, room.first(expected));
         if (bytes.size() != expected) {
             throw InputChanged{};
         }
@@ -392,7 +390,7 @@ class ParallelEncoder::Run::Stopper {
 CountedInput ParallelEncoder::Run::count() {
     startPass();
     const Stopper stopper(*this);
-    Counter counter(wide, pieceBytes);  // the calling thread's
+    Counter counter(wide, pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
     if (positional) {
         inputBytes = static_cast<int64_t>(*input.length());
@@ -455,8 +453,8 @@ void ParallelEncoder::Run::takeChunks(Work work) {
     }
 }
 
-void ParallelEncoder::Run::countingWorker() {
-    Counter counter(wide, pieceBytes);
+void ParallelEncoder::Run::countingWorker(std::span<uint8_t> piece) {
+    Counter counter(wide, piece);
     takeChunks([&](size_t chunk) { countChunk(chunk, counter); });
     const std::lock_guard lock(mutex);
     totals.add(counter.counted);
@@ -520,10 +518,10 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     if (chunkCount > 1) {
         startWorkers(&Run::codingWorker);
         const size_t before = threads.size();
-        startThread(&Run::writer);
+        startThread([this] { writer(); });
         writerRunning = threads.size() > before;
     }
-    Coder coder(pieceBytes);  // the calling thread's
+    Coder coder(pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
     for (size_t chunk = 0; !positional && chunk < chunkCount; ++chunk) {
         {
@@ -566,8 +564,8 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     return static_cast<int64_t>((placeAt + 7) / 8);
 }
 
-void ParallelEncoder::Run::codingWorker() {
-    Coder coder(pieceBytes);
+void ParallelEncoder::Run::codingWorker(std::span<uint8_t> piece) {
+    Coder coder(piece);
     takeChunks([&](size_t chunk) { codeChunk(chunk, coder); });
 }
 
