@@ -1,4 +1,6 @@
-// A pass's shared state is one mutex and three conditions. Chunk k goes to slot
+// A pass's shared state is one mutex and three conditions. The workers are
+// started once, for the first pass that needs them, and wait between the
+// passes; the writer thread is the second pass's own. Chunk k goes to slot
 // k modulo the slots; a slot is read into by the calling thread only while it
 // is FREE, worked on by the one thread that took its chunk, and, in the
 // second pass, shifted by the one thread that placed it and written by the
@@ -123,15 +125,20 @@ class ParallelEncoder::Run {
 
     // ---- both passes
     void startPass();
+    // A thread running `body`, or none (not joinable) when it could not be had.
     template <class Body>
-    void startThread(Body body);
-    // Workers, each with a piece room of its own.
-    void startWorkers(void (Run::*body)(std::span<uint8_t> piece));
+    std::thread startThread(Body body);
+    // Sets the workers, started the first time, to work on the pass.
+    void beginPass(bool counting);
+    // Stops the pass, and waits until no thread but the calling one works on it.
+    void endPass();
+    // A worker's life: each pass it is given, until the run ends.
+    void worker(std::span<uint8_t> piece);
     // The thread's piece room: 0 for the calling thread, then one a worker.
     std::span<uint8_t> pieceRoomOf(size_t thread) const {
         return {pieceRoom.data() + thread * pieceBytes, positional ? pieceBytes : 0};
     }
-    void stop();
+    void stop();  // ends the run
     void wakeAll();
     void fail(std::exception_ptr error);
     void rethrowFailure();
@@ -198,15 +205,20 @@ class ParallelEncoder::Run {
     std::condition_variable workerWake;  // a chunk was read, or the reading ended
     std::condition_variable writerWake;  // a chunk was placed
     std::condition_variable callerWake;  // a slot was freed, a chunk done or placed
-    std::vector<std::thread> threads;
+    std::vector<std::thread> threads;    // the workers
+    std::thread writerThread;
     std::exception_ptr failure;  // the first one
-    bool stopping = false;
-    size_t nextRead = 0;  // chunks read
-    size_t nextTake = 0;  // chunks taken by a thread
-    size_t worked = 0;    // chunks done with (first pass)
+    bool stopping = false;       // the pass ends
+    bool finished = false;       // the run ends
+    size_t passesBegun = 0;
+    bool countingPass = false;  // which pass the workers are given
+    size_t workersInPass = 0;   // workers given the pass and not done with it
+    size_t nextRead = 0;        // chunks read
+    size_t nextTake = 0;        // chunks taken by a thread
+    size_t worked = 0;          // chunks done with (first pass)
     bool readEnded = false;
 
-    // The first pass's totals, added up as each thread ends.
+    // The first pass's totals, added up as each worker ends the pass.
     CountedInput totals{wide};
 
     // The second pass.
@@ -237,9 +249,9 @@ void ParallelEncoder::Run::startPass() {
 }
 
 template <class Body>
-void ParallelEncoder::Run::startThread(Body body) {
+std::thread ParallelEncoder::Run::startThread(Body body) {
     try {
-        threads.emplace_back([this, body] {
+        return std::thread([this, body] {
             try {
                 body();
             } catch (...) {
@@ -250,20 +262,72 @@ void ParallelEncoder::Run::startThread(Body body) {
         // Fewer threads: the calling thread does what is left.
     } catch (const std::bad_alloc&) {
     }
+    return {};
 }
 
-void ParallelEncoder::Run::startWorkers(void (Run::*body)(std::span<uint8_t> piece)) {
-    for (size_t k = 0; k < workerCount; ++k) {
-        startThread([this, body, k] { (this->*body)(pieceRoomOf(k + 1)); });
+void ParallelEncoder::Run::beginPass(bool counting) {
+    if (threads.empty()) {
+        threads.reserve(workerCount);
+        for (size_t k = 0; k < workerCount; ++k) {
+            std::thread thread = startThread([this, k] { worker(pieceRoomOf(k + 1)); });
+            if (thread.joinable()) {
+                threads.push_back(std::move(thread));
+            }
+        }
+    }
+    {
+        const std::lock_guard lock(mutex);
+        countingPass = counting;
+        ++passesBegun;
+        workersInPass = threads.size();
+    }
+    workerWake.notify_all();
+}
+
+void ParallelEncoder::Run::worker(std::span<uint8_t> piece) {
+    size_t passesSeen = 0;
+    for (std::unique_lock lock(mutex);;) {
+        workerWake.wait(lock, [&] { return finished || passesBegun > passesSeen; });
+        if (finished) {
+            return;
+        }
+        passesSeen = passesBegun;
+        const bool counting = countingPass;
+        lock.unlock();
+        try {
+            if (counting) {
+                countingWorker(piece);
+            } else {
+                codingWorker(piece);
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        lock.lock();
+        --workersInPass;
+        callerWake.notify_one();
+    }
+}
+
+void ParallelEncoder::Run::endPass() {
+    {
+        std::unique_lock lock(mutex);
+        stopping = true;
+        wakeAll();
+        callerWake.wait(lock, [&] { return workersInPass == 0; });
+    }
+    if (writerThread.joinable()) {
+        writerThread.join();
     }
 }
 
 void ParallelEncoder::Run::stop() {
+    endPass();
     {
         const std::lock_guard lock(mutex);
-        stopping = true;
+        finished = true;
     }
-    wakeAll();
+    workerWake.notify_all();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -379,7 +443,7 @@ void ParallelEncoder::Run::forEachPiece(size_t chunk, std::span<uint8_t> room, W
 class ParallelEncoder::Run::Stopper {
   public:
     explicit Stopper(Run& run) : run(run) {}
-    ~Stopper() { run.stop(); }
+    ~Stopper() { run.endPass(); }
     Stopper(const Stopper&) = delete;
     Stopper& operator=(const Stopper&) = delete;
 
@@ -397,7 +461,7 @@ CountedInput ParallelEncoder::Run::count() {
         chunkCount = chunksOf(inputBytes);
     }
     if (positional && chunkCount > 1) {
-        startWorkers(&Run::countingWorker);
+        beginPass(true);
     }
     for (size_t chunk = 0; !positional; ++chunk) {
         {
@@ -411,7 +475,7 @@ CountedInput ParallelEncoder::Run::count() {
         }
         handOut(chunk, bytes);
         if (chunk == 1) {
-            startWorkers(&Run::countingWorker);  // only for an input of several chunks
+            beginPass(true);  // only for an input of several chunks
         }
         if (bytes.size() < chunkBytes) {
             break;  // a short block ends the pass
@@ -424,7 +488,7 @@ CountedInput ParallelEncoder::Run::count() {
         waitHelping(
             lock, [&] { return worked == (positional ? chunkCount : nextRead); }, help);
     }
-    stop();
+    endPass();
     rethrowFailure();
     totals.add(counter.counted);
     return std::move(totals);
@@ -516,10 +580,9 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     placeAt = header.bits;
 
     if (chunkCount > 1) {
-        startWorkers(&Run::codingWorker);
-        const size_t before = threads.size();
-        startThread([this] { writer(); });
-        writerRunning = threads.size() > before;
+        beginPass(false);
+        writerThread = startThread([this] { writer(); });
+        writerRunning = writerThread.joinable();
     }
     Coder coder(pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
@@ -550,7 +613,7 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
             lock, [&] { return nextWrite == last && slotOf(last).state == SlotState::PLACED; },
             help);
     }
-    stop();
+    endPass();
     rethrowFailure();
     // Nothing of the last chunk is written for an input that changed, so
     // that no reader of the output takes it for a whole coded file.

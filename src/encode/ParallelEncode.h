@@ -59,9 +59,9 @@ struct CountedInput {
 
 class ParallelEncoder {
   public:
-    // Works on `threads` threads, the calling one among them, and a writer
-    // thread; threads that cannot be started leave fewer, down to the
-    // calling thread alone.
+    // Works on `threads` threads, the calling one among them, started once
+    // for both passes, and a writer thread for the second; threads that
+    // cannot be started leave fewer, down to the calling thread alone.
     ParallelEncoder(TwoPassSource& input, bool wide, unsigned threads,
                     const EncodeChunking& chunking);
     ~ParallelEncoder();
