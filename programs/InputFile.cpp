@@ -66,13 +66,25 @@ int InputFile::rewind(void* context) {
 }
 
 ptrdiff_t InputFile::readAt(void* context, void* buffer, size_t capacity, uint64_t offset) {
-    const auto& self = *static_cast<const InputFile*>(context);
+    auto& self = *static_cast<InputFile*>(context);
     for (;;) {
         const ssize_t n = ::pread(self.fd, buffer, capacity, static_cast<off_t>(offset));
-        if (n >= 0 || errno != EINTR) {
-            return n < 0 ? -1 : n;
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            return self.failAt(errno);
         }
     }
+}
+
+// Several threads may fail at once; the first failure is the one reported.
+ptrdiff_t InputFile::failAt(int error) {
+    const std::lock_guard lock(failureLock);
+    if (failed == Failure::NONE) {
+        fail(Failure::READ, error);
+    }
+    return -1;
 }
 
 ptrdiff_t InputFile::read(uint8_t* destination, size_t capacity) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "FileSink.h"
@@ -36,7 +37,7 @@ class InputFile {
     static ptrdiff_t readFrom(void* context, void* buffer, size_t capacity);
     static int rewind(void* context);
     // For a regular file, a read function for any place (quorle_read_at_fn),
-    // safe on several threads at once; -1 on failure.
+    // safe on several threads at once; -1 on failure, as for readFrom.
     static ptrdiff_t readAt(void* context, void* buffer, size_t capacity, uint64_t offset);
 
     bool isRegular() const { return regular; }
@@ -53,6 +54,7 @@ class InputFile {
     bool copyToSpool(const uint8_t* bytes, size_t count);
     ptrdiff_t read(uint8_t* destination, size_t capacity);
     bool rewind();
+    ptrdiff_t failAt(int error);
     ptrdiff_t fail(Failure failure, int error) {
         failed = failure;
         failedError = error;
@@ -68,6 +70,7 @@ class InputFile {
     bool spoolFailed = false;
     int spoolError = 0;  // why the copy failed
     bool secondPass = false;
+    std::mutex failureLock;  // for readAt, called on several threads
     Failure failed = Failure::NONE;
     int failedError = 0;
 };

@@ -400,3 +400,17 @@ TEST(EncodeCommandLine, OutputOnStandardOutputTakesNoReport) {
         EXPECT_EQ(readFileBytes(dir.path("captured")), expected) << redirect;
     }
 }
+
+// Standard input open for writing only on a regular file: the file has a size,
+// and every read of it fails (EBADF). The error line gives the system's reason.
+TEST(EncodeCommandLine, ReadErrorGivesTheSystemsReason) {
+    TempDir dir;
+    const std::string input = dir.write("in", someText());
+    const ProgramRun run =
+        runShell("exec " + ENCODE + " - " + quoted(dir.path("coded")) + " 0>>" + quoted(input));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error : unable to read file '-': Bad file descriptor.\n");
+    EXPECT_FALSE(exists(dir.path("coded")));
+    EXPECT_EQ(readFileBytes(input), someText());
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,34 +21,52 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A source that copies each block into the encoder's buffer, as a file or a
-// callback does, and whose second pass may read other bytes.
+// How a copying source is read: in order only, as a pipe or a callback is,
+// or at any place from any thread, as a file is.
+enum class Reading { IN_ORDER, ANYWHERE };
+
+// A source that copies each block into the encoder's buffer, and whose second
+// pass may read other bytes.
 class CopyingSource final : public TwoPassSource {
   public:
-    explicit CopyingSource(Bytes first, Bytes second = {})
-        : passes{std::move(first), std::move(second)} {
+    explicit CopyingSource(Bytes first, Bytes second = {}, Reading reading = Reading::IN_ORDER)
+        : passes{std::move(first), std::move(second)}, reading(reading) {
         if (passes[1].empty()) {
             passes[1] = passes[0];
         }
     }
 
     std::span<const uint8_t> readBlock(std::span<uint8_t> buffer) override {
-        const Bytes& bytes = passes[pass];
-        const size_t count = std::min(buffer.size(), bytes.size() - position);
-        if (count > 0) {
-            std::memcpy(buffer.data(), bytes.data() + position, count);
-        }
-        position += count;
-        return buffer.first(count);
+        const std::span<const uint8_t> block = copy(position, buffer);
+        position += block.size();
+        return block;
     }
     void rewind() override {
         pass = 1;
         position = 0;
     }
+    std::optional<uint64_t> length() const override {
+        return reading == Reading::ANYWHERE ? std::optional<uint64_t>(passes[0].size())
+                                            : std::nullopt;
+    }
+    std::span<const uint8_t> readAt(uint64_t offset, std::span<uint8_t> buffer) override {
+        return copy(offset, buffer);
+    }
 
   private:
+    std::span<const uint8_t> copy(uint64_t offset, std::span<uint8_t> buffer) const {
+        const Bytes& bytes = passes[pass];
+        const size_t from = std::min<uint64_t>(offset, bytes.size());
+        const size_t count = std::min(buffer.size(), bytes.size() - from);
+        if (count > 0) {
+            std::memcpy(buffer.data(), bytes.data() + from, count);
+        }
+        return buffer.first(count);
+    }
+
     Bytes passes[2];
-    int pass = 0;
+    Reading reading;
+    int pass = 0;  // changed only between the passes
     size_t position = 0;
 };
 
@@ -96,7 +115,7 @@ void PrintTo(const Shape& shape, std::ostream* os) {
 class ParallelEncodeShapes : public testing::TestWithParam<Shape> {};
 
 // Random sizes (odd and even), alphabets and skews, narrow and wide, from a
-// memory source and from one that copies, for each shape of the run.
+// memory source and from ones that copy, for each shape of the run.
 TEST_P(ParallelEncodeShapes, WritesTheOneThreadFile) {
     const Shape& shape = GetParam();
     std::mt19937 random(shape.threads * 1000 + static_cast<uint32_t>(shape.chunking.chunkSymbols));
@@ -114,6 +133,8 @@ TEST_P(ParallelEncodeShapes, WritesTheOneThreadFile) {
 
         MemoryTwoPassSource memory(input);
         EXPECT_EQ(encodeOnThreads(memory, wide, shape.threads, shape.chunking), expected);
+        CopyingSource anywhere(input, {}, Reading::ANYWHERE);
+        EXPECT_EQ(encodeOnThreads(anywhere, wide, shape.threads, shape.chunking), expected);
         CopyingSource copying(input);
         const Bytes coded = encodeOnThreads(copying, wide, shape.threads, shape.chunking);
         ASSERT_EQ(coded, expected);
@@ -131,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Shape{"3 threads, chunks of one symbol", 3, {1, 0}},
                     Shape{"2 threads, chunks of 3 symbols, 2 slots", 2, {3, 2}},
                     Shape{"4 threads, chunks of 7 symbols", 4, {7, 0}},
+                    Shape{"4 threads, chunks of 7 symbols read 2 at a time", 4, {7, 0, 2}},
                     Shape{"8 threads, chunks of 64 symbols, 3 slots", 8, {64, 3}},
+                    Shape{"8 threads, chunks of 64 symbols read 5 at a time", 8, {64, 0, 5}},
                     Shape{"8 threads, chunks of 1000 symbols", 8, {1000, 0}},
                     Shape{"8 threads, the usual chunks", 8, {0, 0}}));
 
@@ -147,12 +170,33 @@ TEST(ParallelEncode, LastChunkWithOnlyTheEndCode) {
     }
 }
 
+// Chunks of 1 MiB, read whole or in pieces.
 TEST(ParallelEncode, LargeInputOverManyUsualChunks) {
     std::mt19937 random(4);
     Bytes input = randomInput(random, (5 << 20) + 3, 90, true);
     for (const bool wide : {false, true}) {
-        CopyingSource source(input);
-        EXPECT_EQ(encodeOnThreads(source, wide, 8, {}), encodeAlone(input, wide));
+        for (const Reading reading : {Reading::IN_ORDER, Reading::ANYWHERE}) {
+            CopyingSource source(input, {}, reading);
+            EXPECT_EQ(encodeOnThreads(source, wide, 8, {}), encodeAlone(input, wide));
+        }
+    }
+}
+
+// A chunk of values rare in the whole input, among a mass of other values:
+// their codes are longer than the 9 bits a byte the slots keep room for.
+TEST(ParallelEncode, ChunkWhoseCodesOutgrowTheirRoom) {
+    Bytes input;
+    for (size_t k = 0; k < 30000; ++k) {
+        input.push_back(static_cast<uint8_t>(k % 128));  // codes of 7 or 8 bits
+    }
+    for (size_t k = 0; k < 1000; ++k) {
+        input.push_back(static_cast<uint8_t>(128 + k % 127));  // about 12 bits
+    }
+    const Bytes expected = encodeAlone(input, false);
+    ASSERT_GT(expected.size(), 30000 * 7 / 8 + 1000 * 9 / 8 + 64);  // the mass takes 7 bits or more
+    for (const Reading reading : {Reading::IN_ORDER, Reading::ANYWHERE}) {
+        CopyingSource source(input, {}, reading);
+        EXPECT_EQ(encodeOnThreads(source, false, 4, {1000, 0}), expected);
     }
 }
 
@@ -169,17 +213,21 @@ void PrintTo(const Change& change, std::ostream* os) {
 
 class ParallelEncodeInputChanged : public testing::TestWithParam<Change> {};
 
-// On threads too, and whatever chunk the change falls in; the last chunk
-// is never written then.
+// On threads too, read in order or anywhere, whatever chunk or piece of a
+// chunk the change falls in; the last chunk is never written then.
 TEST_P(ParallelEncodeInputChanged, IsNeverCodedAsIfItHadNot) {
     const Change& change = GetParam();
-    for (const size_t chunkSymbols : {1u, 2u, 5u}) {
-        CopyingSource source(change.first, change.second);
-        VectorSink sink;
-        EXPECT_THROW(encodeStream(source, change.wide, sink, 3, {chunkSymbols, 2}), InputChanged)
-            << "chunks of " << chunkSymbols;
-        const Bytes whole = encodeAlone(change.first, change.wide);
-        EXPECT_LT(sink.data.size(), whole.size());
+    const Bytes whole = encodeAlone(change.first, change.wide);
+    for (const Reading reading : {Reading::IN_ORDER, Reading::ANYWHERE}) {
+        for (const EncodeChunking chunking : {EncodeChunking{1, 2}, EncodeChunking{2, 2},
+                                              EncodeChunking{5, 2}, EncodeChunking{5, 2, 2}}) {
+            CopyingSource source(change.first, change.second, reading);
+            VectorSink sink;
+            EXPECT_THROW(encodeStream(source, change.wide, sink, 3, chunking), InputChanged)
+                << "chunks of " << chunking.chunkSymbols << ", pieces of " << chunking.pieceSymbols
+                << (reading == Reading::ANYWHERE ? ", anywhere" : "");
+            EXPECT_LT(sink.data.size(), whole.size());
+        }
     }
 }
 
@@ -192,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"the same bytes in another order",
                {'a', 'a', 'a', 'a', 'b', 'b', 'b', 'b', 'c', 'c', 'c', 'c'},
                {'c', 'c', 'c', 'c', 'b', 'b', 'b', 'b', 'a', 'a', 'a', 'a'},
+               false},
+        Change{"two pieces of a chunk swapped",
+               {'a', 'a', 'b', 'b', 'c', 'd'},
+               {'b', 'b', 'a', 'a', 'c', 'd'},
                false},
         Change{"another trailing byte", {1, 2, 1, 2, 1, 2, 3}, {1, 2, 1, 2, 1, 2, 4}, true}));
 

@@ -11,6 +11,10 @@ namespace {
 constexpr size_t CHUNK_SYMBOLS = 16 * 1024;
 constexpr size_t CHUNK_BYTES = 8 * CHUNK_SYMBOLS + 16;
 
+// A group's codes, MAX_APPEND_BITS at most, have a length that the length
+// bits of their entries' sum hold.
+static_assert(MAX_APPEND_BITS <= static_cast<int32_t>(LENGTH_MASK));
+
 template <bool WIDE>
 size_t symbolAt(const uint8_t* p, size_t i) {
     if constexpr (WIDE) {
@@ -81,16 +85,18 @@ void BodyEncoder::encodeShort(const uint8_t* p, size_t symbols, BitCursor& out) 
     for (; i + GROUP <= symbols; i += GROUP) {
         // The group's codes are joined apart from the pending bits, so that
         // the pending bits wait for one shift per group, not one per code.
+        // The entries are added up whole: their low LENGTH_BITS bits make the
+        // group's length, which stays under 64, and the codes above carry
+        // nothing into them; one mask a group, not one a code.
         uint64_t codes = 0;
-        uint32_t length = 0;
+        uint64_t entrySum = 0;
         for (int k = 0; k < GROUP; ++k) {
             const uint64_t entry = entries[symbolAt<WIDE>(p, i + static_cast<size_t>(k))];
             used |= entry;
-            const auto entryLength = static_cast<uint32_t>(entry & LENGTH_MASK);
-            codes = (codes << entryLength) | (entry >> LENGTH_BITS);
-            length += entryLength;
+            codes = (codes << (entry & LENGTH_MASK)) | (entry >> LENGTH_BITS);
+            entrySum += entry;
         }
-        shiftInBits(cursor, codes, length);
+        shiftInBits(cursor, codes, static_cast<uint32_t>(entrySum & LENGTH_MASK));
         storeBits(cursor);
     }
     for (; i < symbols; ++i) {  // the last few, one at a time

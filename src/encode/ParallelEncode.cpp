@@ -1,4 +1,6 @@
-// A pass's shared state is one mutex and three conditions. Chunk k goes to slot
+// A pass's shared state is one mutex and three conditions. The workers are
+// started once, for the first pass that needs them, and wait between the
+// passes; the writer thread is the second pass's own. Chunk k goes to slot
 // k modulo the slots; a slot is read into by the calling thread only while it
 // is FREE, worked on by the one thread that took its chunk, and, in the
 // second pass, shifted by the one thread that placed it and written by the
@@ -32,7 +34,24 @@ namespace quorle::detail {
 namespace {
 
 constexpr size_t DEFAULT_CHUNK_BYTES = size_t{1} << 20;
-constexpr size_t CODED_SLACK = 64 * 1024;  // for a long end-of-data code and the shift
+// A chunk of a source that reads anywhere is read a piece at a time into the
+// thread's own room, small enough to stay in its cache while it is counted or
+// coded: one pass over memory, not a copy into a slot and a read back. Even,
+// so that only the last piece of a wide input can end in half a symbol. The
+// rooms of eight threads fill one huge page.
+constexpr size_t PIECE_BYTES = 256 * 1024;
+constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
+
+// The room for a chunk's codes: 9 bits a byte and more, so that the codes of
+// any but a most lopsided chunk fit.
+size_t codedRoomOf(size_t chunkBytes) {
+    return chunkBytes + chunkBytes / 8 + CODED_SLACK;
+}
+
+// The bytes of `symbols` symbols, or `otherwise` when there are none.
+size_t bytesOf(size_t symbols, size_t otherwise, bool wide) {
+    return symbols > 0 ? symbols * (wide ? 2 : 1) : otherwise;
+}
 
 enum class SlotState {
     FREE,    // may be read into
@@ -42,17 +61,26 @@ enum class SlotState {
 };
 
 struct EncodeSlot {
-    uint8_t* buffer = nullptr;       // room for the input, for a source that copies it
-    std::span<const uint8_t> input;  // the chunk's bytes
+    uint8_t* buffer = nullptr;  // room for the input read in order, for a source that copies it
+    std::span<const uint8_t> input;  // the chunk's bytes, read in order
     SlotState state = SlotState::FREE;
     ChunkBits coded;  // second pass
 };
 
-// What one thread keeps from chunk to chunk of the second pass: its codes go through a bit output
-// of its own into the slot's bytes, whose room is kept from one use of the slot to the next.
+// What one thread keeps from chunk to chunk of the first pass.
+struct Counter {
+    Counter(bool wide, std::span<uint8_t> piece) : counted(wide), piece(piece) {}
+    CountedInput counted;
+    std::span<uint8_t> piece;  // the thread's room for a piece read
+};
+
+// What one thread keeps from chunk to chunk of the second pass: its codes go
+// through a bit output of its own into the slot's room.
 struct Coder {
-    VectorSink sink;
+    explicit Coder(std::span<uint8_t> piece) : piece(piece) {}
+    ChunkSink sink;
     BitOutput out{sink};
+    std::span<uint8_t> piece;
 };
 
 }  // namespace
@@ -64,22 +92,25 @@ class ParallelEncoder::Run {
           wide(wide),
           mayChange(input.mayChange()),
           positional(input.length().has_value()),
-          chunkBytes((chunking.chunkSymbols > 0 ? chunking.chunkSymbols
-                                                : DEFAULT_CHUNK_BYTES / (wide ? 2 : 1)) *
-                     (wide ? 2 : 1)),
+          chunkBytes(bytesOf(chunking.chunkSymbols, DEFAULT_CHUNK_BYTES, wide)),
+          pieceBytes(positional
+                         ? std::min(bytesOf(chunking.pieceSymbols, PIECE_BYTES, wide), chunkBytes)
+                         : chunkBytes),
           slots(chunking.slotCount > 0
                     ? chunking.slotCount
                     : std::min<size_t>(2 * size_t{threads} + 2, MOST_ENCODE_SLOTS)),
-          inputRoom(slots.size() * chunkBytes),
+          inputRoom(positional ? 0 : slots.size() * chunkBytes),
+          codedRoom(slots.size() * codedRoomOf(chunkBytes)),
           // Two slots are read into and written from while the others are coded.
-          workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)) {
-        // Neither room is touched before it is used: a source that hands out
-        // its own bytes costs no memory here, nor do codes shorter than the
-        // room. The room for the codes holds 9 bits a byte and more, so that
-        // the codes of any but a most lopsided chunk fit without a copy.
+          workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)),
+          pieceRoom(positional ? (workerCount + 1) * pieceBytes : 0) {
+        // No room is touched before it is used: a source read anywhere costs
+        // no input room, one that hands out its own bytes no piece room, and
+        // codes shorter than the room no more than they take.
+        const size_t coded = codedRoomOf(chunkBytes);
         for (size_t k = 0; k < slots.size(); ++k) {
-            slots[k].buffer = inputRoom.data() + k * chunkBytes;
-            slots[k].coded.bytes.reserve(chunkBytes + chunkBytes / 8 + CODED_SLACK);
+            slots[k].buffer = positional ? nullptr : inputRoom.data() + k * chunkBytes;
+            slots[k].coded = ChunkBits({codedRoom.data() + k * coded, coded});
         }
     }
     ~Run() { stop(); }
@@ -94,9 +125,20 @@ class ParallelEncoder::Run {
 
     // ---- both passes
     void startPass();
-    void startThread(void (Run::*body)());
-    void startWorkers(void (Run::*body)());
-    void stop();
+    // A thread running `body`, or none (not joinable) when it could not be had.
+    template <class Body>
+    std::thread startThread(Body body);
+    // Sets the workers, started the first time, to work on the pass.
+    void beginPass(bool counting);
+    // Stops the pass, and waits until no thread but the calling one works on it.
+    void endPass();
+    // A worker's life: each pass it is given, until the run ends.
+    void worker(std::span<uint8_t> piece);
+    // The thread's piece room: 0 for the calling thread, then one a worker.
+    std::span<uint8_t> pieceRoomOf(size_t thread) const {
+        return {pieceRoom.data() + thread * pieceBytes, positional ? pieceBytes : 0};
+    }
+    void stop();  // ends the run
     void wakeAll();
     void fail(std::exception_ptr error);
     void rethrowFailure();
@@ -118,17 +160,21 @@ class ParallelEncoder::Run {
     void freeSlot(EncodeSlot& slot);  // under the lock
     std::span<const uint8_t> readChunk(size_t chunk);
     void handOut(size_t chunk, std::span<const uint8_t> bytes);
-    std::span<const uint8_t> readOwnChunk(size_t chunk);
+    // Hands `work` the chunk's bytes and each one's block of the pass
+    // checksum: the pieces a source that reads anywhere reads into `room`, or
+    // the bytes read in order into the chunk's slot, as one block.
+    template <class Work>
+    void forEachPiece(size_t chunk, std::span<uint8_t> room, Work work);
     EncodeSlot& slotOf(size_t chunk) { return slots[chunk % slots.size()]; }
     const EncodeSlot& slotOf(size_t chunk) const { return slots[chunk % slots.size()]; }
 
     // ---- the first pass
-    void countingWorker();
-    void countChunk(size_t chunk, CountedInput& counter);
-    bool helpCounting(std::unique_lock<std::mutex>& lock, CountedInput& counter);
+    void countingWorker(std::span<uint8_t> piece);
+    void countChunk(size_t chunk, Counter& counter);
+    bool helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter);
 
     // ---- the second pass
-    void codingWorker();
+    void codingWorker(std::span<uint8_t> piece);
     void codeChunk(size_t chunk, Coder& coder);
     void writer();
     bool helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder);
@@ -145,9 +191,12 @@ class ParallelEncoder::Run {
     const bool mayChange;
     const bool positional;  // each chunk is read by the thread that takes it
     const size_t chunkBytes;
+    const size_t pieceBytes;  // read at once by the thread that takes a chunk
     std::vector<EncodeSlot> slots;
     HugePageBuffer inputRoom;  // every slot's, one after the other
+    HugePageBuffer codedRoom;  // the same for their codes
     const size_t workerCount;  // besides the calling thread
+    HugePageBuffer pieceRoom;  // each thread's room for a piece, for both passes
 
     std::mutex mutex;
     // Each kind of thread waits on a condition of its own, and is woken one
@@ -156,15 +205,20 @@ class ParallelEncoder::Run {
     std::condition_variable workerWake;  // a chunk was read, or the reading ended
     std::condition_variable writerWake;  // a chunk was placed
     std::condition_variable callerWake;  // a slot was freed, a chunk done or placed
-    std::vector<std::thread> threads;
+    std::vector<std::thread> threads;    // the workers
+    std::thread writerThread;
     std::exception_ptr failure;  // the first one
-    bool stopping = false;
-    size_t nextRead = 0;  // chunks read
-    size_t nextTake = 0;  // chunks taken by a thread
-    size_t worked = 0;    // chunks done with (first pass)
+    bool stopping = false;       // the pass ends
+    bool finished = false;       // the run ends
+    size_t passesBegun = 0;
+    bool countingPass = false;  // which pass the workers are given
+    size_t workersInPass = 0;   // workers given the pass and not done with it
+    size_t nextRead = 0;        // chunks read
+    size_t nextTake = 0;        // chunks taken by a thread
+    size_t worked = 0;          // chunks done with (first pass)
     bool readEnded = false;
 
-    // The first pass's totals, added up as each thread ends.
+    // The first pass's totals, added up as each worker ends the pass.
     CountedInput totals{wide};
 
     // The second pass.
@@ -194,11 +248,12 @@ void ParallelEncoder::Run::startPass() {
     }
 }
 
-void ParallelEncoder::Run::startThread(void (Run::*body)()) {
+template <class Body>
+std::thread ParallelEncoder::Run::startThread(Body body) {
     try {
-        threads.emplace_back([this, body] {
+        return std::thread([this, body] {
             try {
-                (this->*body)();
+                body();
             } catch (...) {
                 fail(std::current_exception());
             }
@@ -207,20 +262,72 @@ void ParallelEncoder::Run::startThread(void (Run::*body)()) {
         // Fewer threads: the calling thread does what is left.
     } catch (const std::bad_alloc&) {
     }
+    return {};
 }
 
-void ParallelEncoder::Run::startWorkers(void (Run::*body)()) {
-    for (size_t k = 0; k < workerCount; ++k) {
-        startThread(body);
+void ParallelEncoder::Run::beginPass(bool counting) {
+    if (threads.empty()) {
+        threads.reserve(workerCount);
+        for (size_t k = 0; k < workerCount; ++k) {
+            std::thread thread = startThread([this, k] { worker(pieceRoomOf(k + 1)); });
+            if (thread.joinable()) {
+                threads.push_back(std::move(thread));
+            }
+        }
+    }
+    {
+        const std::lock_guard lock(mutex);
+        countingPass = counting;
+        ++passesBegun;
+        workersInPass = threads.size();
+    }
+    workerWake.notify_all();
+}
+
+void ParallelEncoder::Run::worker(std::span<uint8_t> piece) {
+    size_t passesSeen = 0;
+    for (std::unique_lock lock(mutex);;) {
+        workerWake.wait(lock, [&] { return finished || passesBegun > passesSeen; });
+        if (finished) {
+            return;
+        }
+        passesSeen = passesBegun;
+        const bool counting = countingPass;
+        lock.unlock();
+        try {
+            if (counting) {
+                countingWorker(piece);
+            } else {
+                codingWorker(piece);
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        lock.lock();
+        --workersInPass;
+        callerWake.notify_one();
+    }
+}
+
+void ParallelEncoder::Run::endPass() {
+    {
+        std::unique_lock lock(mutex);
+        stopping = true;
+        wakeAll();
+        callerWake.wait(lock, [&] { return workersInPass == 0; });
+    }
+    if (writerThread.joinable()) {
+        writerThread.join();
     }
 }
 
 void ParallelEncoder::Run::stop() {
+    endPass();
     {
         const std::lock_guard lock(mutex);
-        stopping = true;
+        finished = true;
     }
-    wakeAll();
+    workerWake.notify_all();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -308,18 +415,26 @@ void ParallelEncoder::Run::handOut(size_t chunk, std::span<const uint8_t> bytes)
     workerWake.notify_one();
 }
 
-// The bytes of a chunk taken, read now from a source that reads anywhere: the
-// threads read side by side, rather than wait on the calling thread's reads.
-std::span<const uint8_t> ParallelEncoder::Run::readOwnChunk(size_t chunk) {
-    EncodeSlot& slot = slotOf(chunk);
-    if (positional) {
-        const size_t expected = expectedBytes(chunk);
-        slot.input = input.readAt(chunk * chunkBytes, {slot.buffer, expected});
-        if (slot.input.size() != expected) {
+// A source that reads anywhere is read by the threads side by side, rather
+// than one after the other on the calling thread.
+template <class Work>
+void ParallelEncoder::Run::forEachPiece(size_t chunk, std::span<uint8_t> room, Work work) {
+    if (!positional) {
+        work(slotOf(chunk).input, chunk);
+        return;
+    }
+    const size_t piecesPerChunk = (chunkBytes + pieceBytes - 1) / pieceBytes;
+    const size_t length = expectedBytes(chunk);
+    for (size_t done = 0, piece = chunk * piecesPerChunk; done < length; ++piece) {
+        const size_t expected = std::min(pieceBytes, length - done);
+        const std::span<const uint8_t> bytes =
+            input.readAt(chunk * chunkBytes + done, room.first(expected));
+        if (bytes.size() != expected) {
             throw InputChanged{};
         }
+        work(bytes, piece);
+        done += expected;
     }
-    return slot.input;
 }
 
 // ---- the first pass
@@ -328,7 +443,7 @@ std::span<const uint8_t> ParallelEncoder::Run::readOwnChunk(size_t chunk) {
 class ParallelEncoder::Run::Stopper {
   public:
     explicit Stopper(Run& run) : run(run) {}
-    ~Stopper() { run.stop(); }
+    ~Stopper() { run.endPass(); }
     Stopper(const Stopper&) = delete;
     Stopper& operator=(const Stopper&) = delete;
 
@@ -339,14 +454,14 @@ class ParallelEncoder::Run::Stopper {
 CountedInput ParallelEncoder::Run::count() {
     startPass();
     const Stopper stopper(*this);
-    CountedInput counter(wide);  // the calling thread's
+    Counter counter(wide, pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
     if (positional) {
         inputBytes = static_cast<int64_t>(*input.length());
         chunkCount = chunksOf(inputBytes);
     }
     if (positional && chunkCount > 1) {
-        startWorkers(&Run::countingWorker);
+        beginPass(true);
     }
     for (size_t chunk = 0; !positional; ++chunk) {
         {
@@ -360,7 +475,7 @@ CountedInput ParallelEncoder::Run::count() {
         }
         handOut(chunk, bytes);
         if (chunk == 1) {
-            startWorkers(&Run::countingWorker);  // only for an input of several chunks
+            beginPass(true);  // only for an input of several chunks
         }
         if (bytes.size() < chunkBytes) {
             break;  // a short block ends the pass
@@ -373,9 +488,9 @@ CountedInput ParallelEncoder::Run::count() {
         waitHelping(
             lock, [&] { return worked == (positional ? chunkCount : nextRead); }, help);
     }
-    stop();
+    endPass();
     rethrowFailure();
-    totals.add(counter);
+    totals.add(counter.counted);
     return std::move(totals);
 }
 
@@ -402,20 +517,21 @@ void ParallelEncoder::Run::takeChunks(Work work) {
     }
 }
 
-void ParallelEncoder::Run::countingWorker() {
-    CountedInput counter(wide);
+void ParallelEncoder::Run::countingWorker(std::span<uint8_t> piece) {
+    Counter counter(wide, piece);
     takeChunks([&](size_t chunk) { countChunk(chunk, counter); });
     const std::lock_guard lock(mutex);
-    totals.add(counter);
+    totals.add(counter.counted);
 }
 
-void ParallelEncoder::Run::countChunk(size_t chunk, CountedInput& counter) {
+void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
     EncodeSlot& slot = slotOf(chunk);
-    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
-    counter.counts.add(bytes);
-    if (mayChange) {
-        counter.checksum.add(chunk, bytes);
-    }
+    forEachPiece(chunk, counter.piece, [&](std::span<const uint8_t> bytes, size_t block) {
+        counter.counted.counts.add(bytes);
+        if (mayChange) {
+            counter.counted.checksum.add(block, bytes);
+        }
+    });
     {
         const std::lock_guard lock(mutex);
         freeSlot(slot);
@@ -424,7 +540,7 @@ void ParallelEncoder::Run::countChunk(size_t chunk, CountedInput& counter) {
     callerWake.notify_one();
 }
 
-bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, CountedInput& counter) {
+bool ParallelEncoder::Run::helpCounting(std::unique_lock<std::mutex>& lock, Counter& counter) {
     return workOnNext(lock, [&](size_t chunk) { countChunk(chunk, counter); });
 }
 
@@ -451,12 +567,12 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     // The header goes first, its last byte in part.
     ChunkBits header;
     {
-        VectorSink bytes;
+        ChunkSink bytes;
+        bytes.target = &header;
         BitOutput out(bytes);
         writeHeader(out, plan);
         header.bits = out.bitsWritten();
         out.finish();
-        header.bytes = std::move(bytes.data);
     }
     pendingByte = 0;
     pendingBits = 0;
@@ -464,12 +580,11 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     placeAt = header.bits;
 
     if (chunkCount > 1) {
-        startWorkers(&Run::codingWorker);
-        const size_t before = threads.size();
-        startThread(&Run::writer);
-        writerRunning = threads.size() > before;
+        beginPass(false);
+        writerThread = startThread([this] { writer(); });
+        writerRunning = writerThread.joinable();
     }
-    Coder coder;  // the calling thread's
+    Coder coder(pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
     for (size_t chunk = 0; !positional && chunk < chunkCount; ++chunk) {
         {
@@ -498,7 +613,7 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
             lock, [&] { return nextWrite == last && slotOf(last).state == SlotState::PLACED; },
             help);
     }
-    stop();
+    endPass();
     rethrowFailure();
     // Nothing of the last chunk is written for an input that changed, so
     // that no reader of the output takes it for a whole coded file.
@@ -512,29 +627,29 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     return static_cast<int64_t>((placeAt + 7) / 8);
 }
 
-void ParallelEncoder::Run::codingWorker() {
-    Coder coder;
+void ParallelEncoder::Run::codingWorker(std::span<uint8_t> piece) {
+    Coder coder(piece);
     takeChunks([&](size_t chunk) { codeChunk(chunk, coder); });
 }
 
 void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
     EncodeSlot& slot = slotOf(chunk);
-    const std::span<const uint8_t> bytes = readOwnChunk(chunk);
     BodyEncoder body(*codes);
-    coder.sink.data.swap(slot.coded.bytes);
-    coder.sink.data.clear();
+    slot.coded.clear();
+    coder.sink.target = &slot.coded;
     const uint64_t start = coder.out.bitsWritten();
-    body.encode(bytes, coder.out);
+    PassChecksum checksum;
+    forEachPiece(chunk, coder.piece, [&](std::span<const uint8_t> bytes, size_t block) {
+        if (mayChange) {
+            checksum.add(block, bytes);
+        }
+        body.encode(bytes, coder.out);
+    });
     if (chunk + 1 == chunkCount) {
         body.finish(coder.out);
     }
     slot.coded.bits = coder.out.bitsWritten() - start;
     coder.out.finish();
-    slot.coded.bytes.swap(coder.sink.data);
-    PassChecksum checksum;
-    if (mayChange) {
-        checksum.add(chunk, bytes);
-    }
 
     // Every chunk from the first without a place up to the first not coded
     // yet gets its place here, and is shifted there on this thread.
@@ -607,8 +722,8 @@ bool ParallelEncoder::Run::helpCoding(std::unique_lock<std::mutex>& lock, Coder&
 }
 
 void ParallelEncoder::Run::writeChunk(ChunkBits& chunk) {
-    assert(chunk.offset % 8 == pendingBits && !chunk.bytes.empty());
-    uint8_t* p = chunk.bytes.data();
+    assert(chunk.offset % 8 == pendingBits && chunk.size() > 0);
+    uint8_t* p = chunk.data();
     p[0] = static_cast<uint8_t>(p[0] | pendingByte);
     const uint64_t bits = pendingBits + chunk.bits;
     const auto whole = static_cast<size_t>(bits / 8);

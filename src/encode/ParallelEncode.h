@@ -3,6 +3,9 @@
 // into a ring of slots while workers take them in order; the calling thread
 // works on chunks too whenever every slot is taken.
 //
+// A source that reads anywhere (a file, memory) is read by the threads
+// themselves, a piece of a chunk at a time; the slots then hold only codes.
+//
 // The first pass counts each chunk's symbols and adds the counts up, so the
 // code is built once from the same counts as on one thread. The second pass
 // codes each chunk into bits of its own (ChunkBits.h). A chunk's length is
@@ -30,6 +33,8 @@ struct EncodeChunking {
     size_t chunkSymbols = 0;  // input symbols a chunk; 0: 1 MiB of input
     size_t slotCount = 0;     // chunks held at once; 0: twice the threads and two,
                               // at most MOST_ENCODE_SLOTS
+    size_t pieceSymbols = 0;  // read at once from a source that reads anywhere;
+                              // 0: 256 KiB of input, at most a chunk
 };
 
 // Slots enough for seven threads and the calling one: with 1 MiB chunks,
@@ -54,9 +59,9 @@ struct CountedInput {
 
 class ParallelEncoder {
   public:
-    // Works on `threads` threads, the calling one among them, and a writer
-    // thread; threads that cannot be started leave fewer, down to the
-    // calling thread alone.
+    // Works on `threads` threads, the calling one among them, started once
+    // for both passes, and a writer thread for the second; threads that
+    // cannot be started leave fewer, down to the calling thread alone.
     ParallelEncoder(TwoPassSource& input, bool wide, unsigned threads,
                     const EncodeChunking& chunking);
     ~ParallelEncoder();
