@@ -128,7 +128,9 @@ class LaneKernel {
                             bits[k] <<= word.length();
                             continue;
                         }
-                        // A long code: the second level, with bits loaded afresh.
+                        // A long code: the second level, its bits still in the
+                        // window in a round's first lookups, loaded afresh in
+                        // later ones, and the window loaded afresh after it.
                         const DecodeEntry first = word.entry();
                         uint64_t here = markedPosition(base[k], bits[k]);
                         if (first.kind() != EntryKind::SUBTABLE ||
@@ -136,8 +138,10 @@ class LaneKernel {
                             stand(at, base, bits);
                             goto unusual;
                         }
-                        const DecodeEntry* entry =
-                            &secondLevel(entries, first, bitsAt(data, here), ROOT_BITS);
+                        const bool inWindow =
+                            lookup * ROOT_BITS + Shape::LONG_CODE_BITS <= MARKED_BITS;
+                        const DecodeEntry* entry = &secondLevel(
+                            entries, first, inWindow ? bits[k] : bitsAt(data, here), ROOT_BITS);
                         if (!entry->holdsSymbols()) {
                             stand(at, base, bits);
                             goto unusual;
