@@ -93,6 +93,13 @@ class LaneKernel {
     // and the lane's position is counted once a round, which leaves enough
     // registers for all lanes. Returns when a lane is near the end of its
     // part or meets anything but plain codes.
+    //
+    // The tables of 16-bit symbols are the widest, and their codes mostly
+    // longer than the first level: a long code would find its position from
+    // the marker and load a marked window afresh, so there each lookup adds
+    // its length to the lane's position instead, and the windows are plain.
+    static constexpr bool MARKED = ROOT_BITS < DecodeTable::WIDE_ROOT_BITS;
+
     void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& rounds) const {
         // A round's lookups come from one marked load.
         static_assert(LOOKUPS * ROOT_BITS <= MARKED_BITS);
@@ -111,12 +118,12 @@ class LaneKernel {
                 if (rounds % CHECKPOINT_ROUNDS == 0) {
                     checkpoint(states, at, next);
                 }
-                uint64_t base[LANE_COUNT];  // the first bit of the byte each window was loaded at
+                // The first bit of the byte each marked window was loaded at.
+                uint64_t base[LANE_COUNT] = {};
                 uint64_t bits[LANE_COUNT];
 #pragma GCC unroll 8
                 for (size_t k = 0; k < LANE_COUNT; ++k) {
-                    base[k] = at[k] & ~uint64_t{7};
-                    bits[k] = markedBitsAt(data, at[k]);
+                    load(base[k], bits[k], at[k]);
                 }
 #pragma GCC unroll 8
                 for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
@@ -126,13 +133,16 @@ class LaneKernel {
                         if (word.holdsSymbols()) [[likely]] {
                             word.put<Shape>(next[k]);
                             bits[k] <<= word.length();
+                            if constexpr (!MARKED) {
+                                at[k] += word.length();
+                            }
                             continue;
                         }
                         // A long code: the second level, its bits still in the
                         // window in a round's first lookups, loaded afresh in
                         // later ones, and the window loaded afresh after it.
                         const DecodeEntry first = word.entry();
-                        uint64_t here = markedPosition(base[k], bits[k]);
+                        uint64_t here = MARKED ? markedPosition(base[k], bits[k]) : at[k];
                         if (first.kind() != EntryKind::SUBTABLE ||
                             here / 8 + LONG_CODE_BYTES > lastLoad) {
                             stand(at, base, bits);
@@ -148,8 +158,8 @@ class LaneKernel {
                         }
                         putEntry<Shape>(next[k], *entry);
                         here += ROOT_BITS + entry->length;
-                        base[k] = here & ~uint64_t{7};
-                        bits[k] = markedBitsAt(data, here);
+                        at[k] = here;
+                        load(base[k], bits[k], here);
                     }
                 }
                 stand(at, base, bits);
@@ -195,11 +205,24 @@ class LaneKernel {
         }
     }
 
-    // Where each lane's marked window stands.
+    // A lane's window from bit `at` on, and the first bit of the byte it
+    // was loaded at.
+    void load(uint64_t& base, uint64_t& bits, uint64_t at) const {
+        if constexpr (MARKED) {
+            base = at & ~uint64_t{7};
+            bits = markedBitsAt(data, at);
+        } else {
+            bits = bitsAt(data, at);
+        }
+    }
+
+    // Where each lane's marked window stands; a counted position is kept as it goes.
     static void stand(uint64_t (&at)[LANE_COUNT], const uint64_t (&base)[LANE_COUNT],
                       const uint64_t (&bits)[LANE_COUNT]) {
-        for (size_t k = 0; k < LANE_COUNT; ++k) {
-            at[k] = markedPosition(base[k], bits[k]);
+        if constexpr (MARKED) {
+            for (size_t k = 0; k < LANE_COUNT; ++k) {
+                at[k] = markedPosition(base[k], bits[k]);
+            }
         }
     }
 
