@@ -49,9 +49,8 @@ inline constexpr uint32_t MARKED_BITS = 64 - 8;
 
 // The bit a marked window loaded at a byte whose first bit is `base` stands at.
 inline uint64_t markedPosition(uint64_t base, uint64_t window) {
-    assert(window != 0);
-    return base +
-           static_cast<uint64_t>(__builtin_ctzll(window));  // the marker is never shifted out
+    assert(window != 0);  // the marker is never shifted out
+    return base + static_cast<uint64_t>(__builtin_ctzll(window));
 }
 
 // A bit window over the input, refilled the branchless way: the lookups
