@@ -2,7 +2,8 @@
 // code trees of every shape, random bodies cut anywhere, random garbage, small
 // input chunks and small output buffers, and trees with missing nodes. All
 // must write the same bytes and end with the same error. The lanes run on
-// small windows here, so that short bodies go through many runs of them.
+// small windows here, so that short bodies go through many runs of them, and
+// in every build of their kernel the processor runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
 #include "decode/FileDecoder.h"
+#include "decode/KernelBuild.h"
 #include "decode/OutputBuffer.h"
 #include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
@@ -82,13 +84,27 @@ void expectSame(const DecodeOutcome& walked, const DecodeOutcome& other, const c
     ASSERT_EQ(other.output, walked.output) << decoder << ", round " << round;
 }
 
+const char* nameOf(KernelBuild build) {
+    return build == KernelBuild::BMI2 ? "small lanes, BMI2 kernel" : "small lanes, portable kernel";
+}
+
+// Lanes on `lanes` against the tree walk's `walked`, in every build of the
+// kernel this processor runs.
+void expectSameInLanes(const DecodeOutcome& walked, const Bytes& coded, LaneLayout lanes,
+                       const Plumbing& plumbing, int round) {
+    for (const KernelBuild build : runnableKernelBuilds()) {
+        lanes.kernel = build;
+        expectSame(walked, decodeInLanes(coded, lanes, plumbing), nameOf(build), round);
+    }
+}
+
 // The tree walk against one lane and against lanes on `lanes`. (The
 // program's own layout takes bodies this short in one lane.)
 void expectSameDecoding(const Bytes& coded, const Plumbing& plumbing, const LaneLayout& lanes,
                         int round) {
     const DecodeOutcome walked = decodeWith(coded, BodyDecoder::TREE_WALK, Plumbing{});
     expectSame(walked, decodeWith(coded, BodyDecoder::TABLE, plumbing), "one lane", round);
-    expectSame(walked, decodeInLanes(coded, lanes, plumbing), "small lanes", round);
+    expectSameInLanes(walked, coded, lanes, plumbing, round);
 }
 
 }  // namespace
@@ -226,9 +242,12 @@ TEST(DifferentialDecode, TreesWithMissingNodes) {
             decodeBodyWith(body, root.get(), header, BodyDecoder::TREE_WALK);
         ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::TABLE), walked)
             << "round " << round;
-        ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::LANES, randomLanes(random)),
-                  walked)
-            << "round " << round;
+        LaneLayout lanes = randomLanes(random);
+        for (const KernelBuild build : runnableKernelBuilds()) {
+            lanes.kernel = build;
+            ASSERT_EQ(decodeBodyWith(body, root.get(), header, BodyDecoder::LANES, lanes), walked)
+                << "round " << round << ", " << nameOf(build);
+        }
     }
     // No root at all: the first bit read leads nowhere.
     const CodedHeader narrow;
@@ -272,8 +291,7 @@ void expectSameForLongFile(Random& random, const Bytes& coded) {
         LaneLayout lanes = randomLanes(random);
         lanes.windowBytes *= 4;
         lanes.markCount *= 8;
-        expectSame(walked, decodeInLanes(files[i], lanes, randomPlumbing(random)), "small lanes",
-                   static_cast<int>(i));
+        expectSameInLanes(walked, files[i], lanes, randomPlumbing(random), static_cast<int>(i));
     }
 }
 

@@ -88,74 +88,81 @@ class LaneKernel {
 
     // Every lane a lookup in turn, while every lane takes plain codes: the
     // lanes' lookups are then independent instructions side by side. Here a
-    // lane is only its position and its output; each round loads its bits
-    // afresh, which leaves enough registers for all lanes. Returns when a lane
-    // is near the end of its part or meets anything but plain codes.
+    // lane is only its window and its output; each round loads its window
+    // afresh, marked (markedBitsAt), so that a lookup only shifts the window
+    // and the lane's position is counted once a round, which leaves enough
+    // registers for all lanes. Returns when a lane is near the end of its
+    // part or meets anything but plain codes.
+    //
+    // The tables of 16-bit symbols are the widest, and their codes mostly
+    // longer than the first level: a long code would find its position from
+    // the marker and load a marked window afresh, so there each lookup adds
+    // its length to the lane's position instead, and the windows are plain.
+    static constexpr bool MARKED = ROOT_BITS < DecodeTable::WIDE_ROOT_BITS;
+
     void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& rounds) const {
-        uint64_t at[LANE_COUNT];
+        // A round's lookups come from one marked load.
+        static_assert(LOOKUPS * ROOT_BITS <= MARKED_BITS);
+        uint64_t at[LANE_COUNT];  // where each lane stands between rounds
         uint8_t* next[LANE_COUNT];
         for (size_t k = 0; k < LANE_COUNT; ++k) {
             at[k] = states[k].position();
             next[k] = states[k].next;
         }
         for (;;) {
-            // Rounds that every lane can make before its next limit.
-            size_t safe = SIZE_MAX;
-            for (size_t k = 0; k < LANE_COUNT; ++k) {
-                const uint64_t lastBit = states[k].lastByte * 8 + 7;
-                if (at[k] > lastBit || next[k] > states[k].outStop) {
-                    safe = 0;
-                    break;
-                }
-                const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / TOGETHER_ROUND_BITS);
-                const auto outRounds =
-                    static_cast<size_t>(states[k].outStop - next[k]) / TOGETHER_ROUND_OUTPUT;
-                safe = std::min({safe, bitRounds + 1, outRounds + 1});
-            }
+            const size_t safe = safeRounds(states, at, next);
             if (safe == 0) {
                 break;
             }
-            for (; safe > 0; --safe, ++rounds) {
+            for (size_t round = 0; round < safe; ++round, ++rounds) {
                 if (rounds % CHECKPOINT_ROUNDS == 0) {
-                    for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        if (states[k].speculative) {
-                            Lane& lane = *states[k].lane;
-                            lane.checkpoints.push_back(
-                                {at[k], static_cast<size_t>(next[k] - lane.output.get())});
-                        }
-                    }
+                    checkpoint(states, at, next);
                 }
+                // The first bit of the byte each marked window was loaded at.
+                uint64_t base[LANE_COUNT] = {};
                 uint64_t bits[LANE_COUNT];
 #pragma GCC unroll 8
                 for (size_t k = 0; k < LANE_COUNT; ++k) {
-                    bits[k] = bitsAt(data, at[k]);
+                    load(base[k], bits[k], at[k]);
                 }
 #pragma GCC unroll 8
                 for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        const DecodeEntry* entry = &firstLevel(entries, bits[k], ROOT_BITS);
-                        if (entry->holdsSymbols()) [[likely]] {
-                            putEntry<Shape>(next[k], *entry);
-                            bits[k] <<= entry->length;
-                            at[k] += entry->length;
+                        const EntryWord word(firstLevel(entries, bits[k], ROOT_BITS));
+                        if (word.holdsSymbols()) [[likely]] {
+                            word.put<Shape>(next[k]);
+                            bits[k] <<= word.length();
+                            if constexpr (!MARKED) {
+                                at[k] += word.length();
+                            }
                             continue;
                         }
-                        // A long code: the second level, with bits loaded afresh.
-                        if (entry->kind() != EntryKind::SUBTABLE ||
-                            at[k] / 8 + LONG_CODE_BYTES > lastLoad) {
+                        // A long code: the second level, its bits still in the
+                        // window in a round's first lookups, loaded afresh in
+                        // later ones, and the window loaded afresh after it.
+                        const DecodeEntry first = word.entry();
+                        uint64_t here = MARKED ? markedPosition(base[k], bits[k]) : at[k];
+                        if (first.kind() != EntryKind::SUBTABLE ||
+                            here / 8 + LONG_CODE_BYTES > lastLoad) {
+                            stand(at, base, bits);
                             goto unusual;
                         }
-                        bits[k] = bitsAt(data, at[k]);
-                        entry = &secondLevel(entries, *entry, bits[k], ROOT_BITS);
+                        const bool inWindow =
+                            lookup * ROOT_BITS + Shape::LONG_CODE_BITS <= MARKED_BITS;
+                        const DecodeEntry* entry = &secondLevel(
+                            entries, first, inWindow ? bits[k] : bitsAt(data, here), ROOT_BITS);
                         if (!entry->holdsSymbols()) {
+                            stand(at, base, bits);
                             goto unusual;
                         }
                         putEntry<Shape>(next[k], *entry);
-                        at[k] += ROOT_BITS + entry->length;
-                        bits[k] = bitsAt(data, at[k]);
+                        here += ROOT_BITS + entry->length;
+                        at[k] = here;
+                        load(base[k], bits[k], here);
                     }
                 }
+                stand(at, base, bits);
             }
         }
     unusual:
@@ -168,6 +175,55 @@ class LaneKernel {
   private:
     static bool canRound(const LaneState& s) {
         return s.byte <= s.lastByte && s.next <= s.outStop;
+    }
+
+    // Rounds that every lane can take together before its next limit.
+    static size_t safeRounds(const std::array<LaneState, LANE_COUNT>& states,
+                             const uint64_t (&at)[LANE_COUNT], uint8_t* const (&next)[LANE_COUNT]) {
+        size_t safe = SIZE_MAX;
+        for (size_t k = 0; k < LANE_COUNT; ++k) {
+            const uint64_t lastBit = states[k].lastByte * 8 + 7;
+            if (at[k] > lastBit || next[k] > states[k].outStop) {
+                return 0;
+            }
+            const auto bitRounds = static_cast<size_t>((lastBit - at[k]) / TOGETHER_ROUND_BITS);
+            const auto outRounds =
+                static_cast<size_t>(states[k].outStop - next[k]) / TOGETHER_ROUND_OUTPUT;
+            safe = std::min({safe, bitRounds + 1, outRounds + 1});
+        }
+        return safe;
+    }
+
+    static void checkpoint(std::array<LaneState, LANE_COUNT>& states,
+                           const uint64_t (&at)[LANE_COUNT], uint8_t* const (&next)[LANE_COUNT]) {
+        for (size_t k = 0; k < LANE_COUNT; ++k) {
+            if (states[k].speculative) {
+                Lane& lane = *states[k].lane;
+                lane.checkpoints.push_back(
+                    {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+            }
+        }
+    }
+
+    // A lane's window from bit `at` on, and the first bit of the byte it
+    // was loaded at.
+    void load(uint64_t& base, uint64_t& bits, uint64_t at) const {
+        if constexpr (MARKED) {
+            base = at & ~uint64_t{7};
+            bits = markedBitsAt(data, at);
+        } else {
+            bits = bitsAt(data, at);
+        }
+    }
+
+    // Where each lane's marked window stands; a counted position is kept as it goes.
+    static void stand(uint64_t (&at)[LANE_COUNT], const uint64_t (&base)[LANE_COUNT],
+                      const uint64_t (&bits)[LANE_COUNT]) {
+        if constexpr (MARKED) {
+            for (size_t k = 0; k < LANE_COUNT; ++k) {
+                at[k] = markedPosition(base[k], bits[k]);
+            }
+        }
     }
 
     // The lookups of a round from `from` on, after its refill.
@@ -310,10 +366,28 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
     }
 }
 
+#if QUORLE_BMI2_KERNEL
+// The same kernel compiled for BMI2, the whole of it inlined here so that
+// all of it is.
+template <class Shape>
+[[gnu::target("bmi,bmi2"), gnu::flatten]] void runWithBmi2(const DecodeTable& table,
+                                                           const uint8_t* data, size_t end,
+                                                           LaneSet& lanes) {
+    runWith<Shape>(table, data, end, lanes);
+}
+#endif
+
 }  // namespace
 
 template <class Shape>
-void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
+void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes,
+              KernelBuild build) {
+#if QUORLE_BMI2_KERNEL
+    if (build == KernelBuild::BMI2) {
+        runWithBmi2<Shape>(table, data, end, lanes);
+        return;
+    }
+#endif
     runWith<Shape>(table, data, end, lanes);
 }
 
@@ -324,17 +398,17 @@ using Narrow = TableShape<ROOT, DecodeTable::NARROW_PACKED_BYTES>;
 template <int32_t ROOT>
 using Wide = TableShape<ROOT, DecodeEntry::MAX_PACKED_BYTES>;
 template void runLanes<Narrow<DecodeTable::ROOT_WIDTHS[0]>>(const DecodeTable&, const uint8_t*,
-                                                            size_t, LaneSet&);
+                                                            size_t, LaneSet&, KernelBuild);
 template void runLanes<Narrow<DecodeTable::ROOT_WIDTHS[1]>>(const DecodeTable&, const uint8_t*,
-                                                            size_t, LaneSet&);
+                                                            size_t, LaneSet&, KernelBuild);
 template void runLanes<Narrow<DecodeTable::ROOT_WIDTHS[2]>>(const DecodeTable&, const uint8_t*,
-                                                            size_t, LaneSet&);
+                                                            size_t, LaneSet&, KernelBuild);
 template void runLanes<Wide<DecodeTable::ROOT_WIDTHS[0]>>(const DecodeTable&, const uint8_t*,
-                                                          size_t, LaneSet&);
+                                                          size_t, LaneSet&, KernelBuild);
 template void runLanes<Wide<DecodeTable::ROOT_WIDTHS[1]>>(const DecodeTable&, const uint8_t*,
-                                                          size_t, LaneSet&);
+                                                          size_t, LaneSet&, KernelBuild);
 template void runLanes<Wide<DecodeTable::ROOT_WIDTHS[2]>>(const DecodeTable&, const uint8_t*,
-                                                          size_t, LaneSet&);
+                                                          size_t, LaneSet&, KernelBuild);
 
 double maxBytesPerBit(const DecodeTable& table) {
     // A code longer than the first level gives at most two bytes.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "decode/DecodeTable.h"
+#include "decode/KernelBuild.h"
 #include "decode/LookupKernel.h"
 #include "decode/StretchJoin.h"
 
@@ -60,9 +61,11 @@ using LaneSet = std::array<Lane, LANE_COUNT>;
 // Reads no byte at or past `end`; every start must lie at least LOAD_BYTES
 // before it. A lane's output needs room for its part (at most
 // `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()` more; a lane
-// short of room stops early. `Shape` is the one withTableShape gives the table.
+// short of room stops early. `Shape` is the one withTableShape gives the table;
+// `build` one the processor can run (KernelBuild.h).
 template <class Shape>
-void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes);
+void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes,
+              KernelBuild build = processorKernelBuild());
 
 // The lane's findings as a stretch to join (StretchJoin.h), whose one piece is
 // `piece`, the lane's output (outputOf).

@@ -37,6 +37,22 @@ inline uint64_t bitsAt(const uint8_t* data, uint64_t bit) {
     return loadBigEndian(data + bit / 8) << (bit % 8);
 }
 
+// As bitsAt, with a marker bit set below the last of at least 64 - 8 of the
+// input's bits, at bit `bit % 8` of the word. The bits shifted out of the
+// window move the marker up, so `bit - bit % 8 + countr_zero(window)` is
+// where the window's next bit lies, with no count kept per code taken.
+inline uint64_t markedBitsAt(const uint8_t* data, uint64_t bit) {
+    return (loadBigEndian(data + bit / 8) | 1) << (bit % 8);
+}
+// Valid bits of a marked window before its marker, at least.
+inline constexpr uint32_t MARKED_BITS = 64 - 8;
+
+// The bit a marked window loaded at a byte whose first bit is `base` stands at.
+inline uint64_t markedPosition(uint64_t base, uint64_t window) {
+    assert(window != 0);  // the marker is never shifted out
+    return base + static_cast<uint64_t>(__builtin_ctzll(window));
+}
+
 // A bit window over the input, refilled the branchless way: the lookups
 // after a refill need not wait for the load, only the last bits do.
 struct BitWindow {
@@ -73,6 +89,47 @@ inline const DecodeEntry& secondLevel(const DecodeEntry* entries, const DecodeEn
                                       uint64_t window, int32_t rootBits) {
     return entries[sub.value() + ((window << rootBits) >> (64 - sub.subBits()))];
 }
+
+// An entry read in one load, its fields taken from the word: a lookup that
+// read each field from the table would take four loads, and loads, not
+// arithmetic, are what the loops run short of.
+class EntryWord {
+  public:
+    explicit EntryWord(const DecodeEntry& entry) { std::memcpy(&word, &entry, sizeof word); }
+
+    DecodeEntry entry() const {
+        DecodeEntry entry;
+        std::memcpy(&entry, &word, sizeof entry);
+        return entry;
+    }
+    bool holdsSymbols() const { return count() < DecodeEntry::KIND_TAGS; }
+    // The tag: for SYMBOLS, how many bytes are output.
+    uint32_t count() const { return static_cast<uint32_t>(field(TAG_BYTE)); }
+    // Bits taken. Lengths lie below 64, so the mask is the one a shift
+    // applies anyway, and costs nothing.
+    uint32_t length() const { return static_cast<uint32_t>(field(LENGTH_BYTE) & 63); }
+    // Puts the entry's bytes at `out` (Shape::STORE_BYTES are stored) and
+    // moves past them.
+    template <class Shape>
+    void put(uint8_t*& out) const {
+        std::memcpy(out, &word, Shape::STORE_BYTES);
+        out += count();
+    }
+
+  private:
+    static constexpr uint32_t LENGTH_BYTE = offsetof(DecodeEntry, length);
+    static constexpr uint32_t TAG_BYTE = offsetof(DecodeEntry, tag);
+    // Byte `byte` of the entry.
+    uint64_t field(uint32_t byte) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            return (word >> (8 * byte)) & 0xff;
+        } else {
+            return (word >> (8 * (sizeof word - 1 - byte))) & 0xff;
+        }
+    }
+
+    uint64_t word;
+};
 
 // Puts a SYMBOLS entry's bytes at `out` (Shape::STORE_BYTES are stored) and
 // moves past them.

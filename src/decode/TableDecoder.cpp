@@ -138,7 +138,7 @@ bool TableDecoder::lanesRound(const LaneLayout& layout) {
         return false;
     }
     placeLanes(*lanes, cursor, part, windowEnd * 8, true);
-    runLanes<Shape>(table, data, end, *lanes);
+    runLanes<Shape>(table, data, end, *lanes, layout.kernel);
     return stitch<Shape>();
 }
 

@@ -7,6 +7,7 @@
 
 #include "decode/BitInput.h"
 #include "decode/DecodeTable.h"
+#include "decode/KernelBuild.h"
 #include "decode/OutputBuffer.h"
 #include "decode/StretchJoin.h"
 
@@ -17,6 +18,7 @@ struct LaneLayout {
     size_t windowBytes = 256 * 1024;        // input decoded by one run of the lanes, at most
     size_t minWindowBytes = 16 * 1024;      // less unread input than this goes through one lane
     size_t markCount = DEFAULT_MARK_COUNT;  // entries each speculative lane marks
+    KernelBuild kernel = processorKernelBuild();  // one the processor can run
 };
 
 // Decodes the body's codes with ready-made tables, up to and including the
