@@ -227,13 +227,15 @@ TEST_P(ByteMapDecode, ChunksOnThreads) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ByteMapDecode,
                          testing::Values(ByteMapKernel::PORTABLE, ByteMapKernel::AVX2,
-                                         ByteMapKernel::AVX512_VBMI),
+                                         ByteMapKernel::AVX512, ByteMapKernel::AVX512_VBMI),
                          [](const testing::TestParamInfo<ByteMapKernel>& info) {
                              switch (info.param) {
                                  case ByteMapKernel::PORTABLE:
                                      return "Portable";
                                  case ByteMapKernel::AVX2:
                                      return "Avx2";
+                                 case ByteMapKernel::AVX512:
+                                     return "Avx512";
                                  case ByteMapKernel::AVX512_VBMI:
                                      return "Avx512Vbmi";
                              }

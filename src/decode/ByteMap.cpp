@@ -70,6 +70,11 @@ size_t runPortable(const ByteMap& map, const uint8_t* in, uint32_t shift, size_t
 
 #ifdef QUORLE_X86_KERNELS
 
+// A 256-byte map looked up through 16-byte shuffles takes sixteen of them, one
+// for each value of a code's high four bits, indexed by its low four: each
+// keeps its bytes only where the high bits name it.
+constexpr size_t PIECES = 16;
+
 // The shifted codes from bytes `a` (in[j]) and `b` (in[j + 1]): 16-bit shifts
 // carry bits across each pair of bytes, which the masks take off again.
 [[gnu::target("avx2")]] inline __m256i codesAvx2(__m256i a, __m256i b, uint32_t shift) {
@@ -80,13 +85,11 @@ size_t runPortable(const ByteMap& map, const uint8_t* in, uint32_t shift, size_t
                            _mm256_andnot_si256(high, _mm256_srl_epi16(b, right)));
 }
 
-// 32 codes a step; each code's symbol is looked up in sixteen pieces of 16
-// bytes, by its low four bits, and kept from the piece its high four name.
+// 32 codes a step.
 [[gnu::target("avx2")]] size_t runAvx2(const ByteMap& map, const uint8_t* in, uint32_t shift,
                                        size_t codes, uint8_t* out) {
     constexpr size_t STEP = 32;
     static_assert(ByteMap::BLOCK_CODES % STEP == 0);
-    constexpr size_t PIECES = 16;
     __m256i pieces[PIECES];
     for (size_t k = 0; k < PIECES; ++k) {
         pieces[k] = _mm256_broadcastsi128_si256(
@@ -104,12 +107,12 @@ size_t runPortable(const ByteMap& map, const uint8_t* in, uint32_t shift, size_t
         const __m256i low = _mm256_and_si256(code, nibble);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(code, 4), nibble);
         __m256i symbols = _mm256_setzero_si256();
-        __m256i escaped = _mm256_setzero_si256();
         for (size_t k = 0; k < PIECES; ++k) {
-            const __m256i inPiece = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)));
-            symbols = _mm256_or_si256(
-                symbols, _mm256_and_si256(inPiece, _mm256_shuffle_epi8(pieces[k], low)));
+            symbols =
+                _mm256_blendv_epi8(symbols, _mm256_shuffle_epi8(pieces[k], low),
+                                   _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k))));
         }
+        __m256i escaped = _mm256_setzero_si256();
         for (const __m256i& escape : escapes) {
             escaped = _mm256_or_si256(escaped, _mm256_cmpeq_epi8(code, escape));
         }
@@ -122,7 +125,70 @@ size_t runPortable(const ByteMap& map, const uint8_t* in, uint32_t shift, size_t
     return codes;
 }
 
+#define QUORLE_AVX512_TARGET "avx512f,avx512bw"
 #define QUORLE_VBMI_TARGET "avx512f,avx512bw,avx512vbmi"
+
+// What the AVX-512 kernels share: the shifted codes and where the escapes are.
+struct Avx512Codes {
+    [[gnu::target(QUORLE_AVX512_TARGET)]] Avx512Codes(const ByteMap& map, uint32_t shift)
+        : left(_mm_cvtsi32_si128(static_cast<int>(shift))),
+          right(_mm_cvtsi32_si128(static_cast<int>(CODE_BITS - shift))),
+          high(_mm512_set1_epi8(static_cast<char>(0xFF << shift))) {
+        for (size_t k = 0; k < ByteMap::MAX_ESCAPES; ++k) {
+            escapes[k] = _mm512_set1_epi8(static_cast<char>(map.escapes[k]));
+        }
+    }
+    // Codes j of in[j] and in[j + 1]: (high ? a << shift : b >> (8 - shift)),
+    // bit by bit.
+    [[gnu::target(QUORLE_AVX512_TARGET)]] __m512i at(const uint8_t* in) const {
+        const __m512i a = _mm512_loadu_si512(in);
+        const __m512i b = _mm512_loadu_si512(in + 1);
+        return _mm512_ternarylogic_epi32(high, _mm512_sll_epi16(a, left),
+                                         _mm512_srl_epi16(b, right), 0xCA);
+    }
+    [[gnu::target(QUORLE_AVX512_TARGET)]] uint64_t escaped(__m512i code) const {
+        __mmask64 found = 0;
+        for (const __m512i& escape : escapes) {
+            found |= _mm512_cmpeq_epi8_mask(code, escape);
+        }
+        return found;
+    }
+
+    __m128i left;
+    __m128i right;
+    __m512i high;
+    __m512i escapes[ByteMap::MAX_ESCAPES];
+};
+
+// 64 codes a step, each looked up by masked shuffles.
+[[gnu::target(QUORLE_AVX512_TARGET)]] size_t runAvx512(const ByteMap& map, const uint8_t* in,
+                                                       uint32_t shift, size_t codes, uint8_t* out) {
+    constexpr size_t STEP = 64;
+    static_assert(ByteMap::BLOCK_CODES % STEP == 0);
+    __m512i pieces[PIECES];
+    for (size_t k = 0; k < PIECES; ++k) {
+        pieces[k] = _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(map.symbols.data() + 16 * k)));
+    }
+    const Avx512Codes source(map, shift);
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    for (size_t done = 0; done < codes; done += STEP) {
+        const __m512i code = source.at(in + done);
+        const __m512i low = _mm512_and_si512(code, nibble);
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(code, 4), nibble);
+        __m512i symbols = _mm512_setzero_si512();
+        for (size_t k = 0; k < PIECES; ++k) {
+            const __mmask64 inPiece =
+                _mm512_cmpeq_epi8_mask(high, _mm512_set1_epi8(static_cast<char>(k)));
+            symbols = _mm512_mask_shuffle_epi8(symbols, inPiece, pieces[k], low);
+        }
+        _mm512_storeu_si512(out + done, symbols);
+        if (const uint64_t escaped = source.escaped(code)) {
+            return done + static_cast<size_t>(std::countr_zero(escaped));
+        }
+    }
+    return codes;
+}
 
 // 64 codes a step; two two-register permutes look the symbol up among 128
 // bytes each, and the code's top bit chooses between them.
@@ -135,28 +201,14 @@ size_t runPortable(const ByteMap& map, const uint8_t* in, uint32_t shift, size_t
     const __m512i t1 = _mm512_loadu_si512(symbols + 64);
     const __m512i t2 = _mm512_loadu_si512(symbols + 128);
     const __m512i t3 = _mm512_loadu_si512(symbols + 192);
-    __m512i escapes[ByteMap::MAX_ESCAPES];
-    for (size_t k = 0; k < ByteMap::MAX_ESCAPES; ++k) {
-        escapes[k] = _mm512_set1_epi8(static_cast<char>(map.escapes[k]));
-    }
-    const __m128i left = _mm_cvtsi32_si128(static_cast<int>(shift));
-    const __m128i right = _mm_cvtsi32_si128(static_cast<int>(CODE_BITS - shift));
-    const __m512i high = _mm512_set1_epi8(static_cast<char>(0xFF << shift));
+    const Avx512Codes source(map, shift);
     for (size_t done = 0; done < codes; done += STEP) {
-        const __m512i a = _mm512_loadu_si512(in + done);
-        const __m512i b = _mm512_loadu_si512(in + done + 1);
-        // high ? a << shift : b >> (8 - shift), bit by bit
-        const __m512i code = _mm512_ternarylogic_epi32(high, _mm512_sll_epi16(a, left),
-                                                       _mm512_srl_epi16(b, right), 0xCA);
+        const __m512i code = source.at(in + done);
         const __m512i lower = _mm512_permutex2var_epi8(t0, code, t1);
         const __m512i upper = _mm512_permutex2var_epi8(t2, code, t3);
         _mm512_storeu_si512(out + done,
                             _mm512_mask_blend_epi8(_mm512_movepi8_mask(code), lower, upper));
-        __mmask64 escaped = 0;
-        for (const __m512i& escape : escapes) {
-            escaped |= _mm512_cmpeq_epi8_mask(code, escape);
-        }
-        if (escaped != 0) {
+        if (const uint64_t escaped = source.escaped(code)) {
             return done + static_cast<size_t>(std::countr_zero(escaped));
         }
     }
@@ -170,6 +222,8 @@ KernelRun kernelRun(ByteMapKernel kernel) {
 #ifdef QUORLE_X86_KERNELS
         case ByteMapKernel::AVX512_VBMI:
             return runVbmi;
+        case ByteMapKernel::AVX512:
+            return runAvx512;
         case ByteMapKernel::AVX2:
             return runAvx2;
 #endif
@@ -212,6 +266,9 @@ ByteMapKernel bestByteMapKernel() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")) {
         return ByteMapKernel::AVX512_VBMI;
+    }
+    if (__builtin_cpu_supports("avx512bw")) {
+        return ByteMapKernel::AVX512;
     }
     if (__builtin_cpu_supports("avx2")) {
         return ByteMapKernel::AVX2;

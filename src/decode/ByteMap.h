@@ -47,9 +47,9 @@ class ByteMap {
     uint32_t escapeCount = 0;  // 0: no map
 };
 
-// The ways of running the map, portable first; the processor's best one is
-// chosen once.
-enum class ByteMapKernel { PORTABLE, AVX2, AVX512_VBMI };
+// The ways of running the map, each faster than the one before on the
+// processors that have it; the best one the processor has is chosen once.
+enum class ByteMapKernel { PORTABLE, AVX2, AVX512, AVX512_VBMI };
 
 // The kernel the processor supports best.
 ByteMapKernel bestByteMapKernel();
