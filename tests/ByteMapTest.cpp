@@ -111,6 +111,15 @@ std::vector<int32_t> plainBytes(Random& random, size_t count, const std::vector<
     return text;
 }
 
+// `count` random bytes under the code of random bytes.
+Bytes randomBytesFile(Random& random, size_t count) {
+    std::vector<int32_t> text(count);
+    for (int32_t& symbol : text) {
+        symbol = static_cast<int32_t>(uniform(random, 0, 255));
+    }
+    return codedFile(randomBytesCode(), text);
+}
+
 // The walk against the table decoder, on the whole buffer and in small
 // reads into a small output buffer.
 void expectAsWalked(const Bytes& coded, const std::string& what) {
@@ -160,12 +169,7 @@ TEST_P(ByteMapDecode, EndCodeAndCutsNearTheEndOfTheBody) {
 // same body damaged: bytes changed at random, garbage after the end code.
 TEST_P(ByteMapDecode, LongAndDamagedBodies) {
     Random random(22);
-    const CodedLayout layout = randomBytesCode();
-    std::vector<int32_t> text(100000);
-    for (int32_t& symbol : text) {
-        symbol = static_cast<int32_t>(uniform(random, 0, 255));
-    }
-    const Bytes coded = codedFile(layout, text);
+    const Bytes coded = randomBytesFile(random, 100000);
     expectAsWalked(coded, "whole");
     for (int round = 0; round < 10; ++round) {
         Bytes damaged = coded;
@@ -205,12 +209,7 @@ DecodeOutcome onThreads(const Bytes& coded, unsigned threads, size_t readBytes) 
 
 TEST_P(ByteMapDecode, ChunksOnThreads) {
     Random random(23);
-    const CodedLayout layout = randomBytesCode();
-    std::vector<int32_t> text(200000);
-    for (int32_t& symbol : text) {
-        symbol = static_cast<int32_t>(uniform(random, 0, 255));
-    }
-    const Bytes coded = codedFile(layout, text);
+    const Bytes coded = randomBytesFile(random, 200000);
     Bytes cut(coded.begin(), coded.begin() + static_cast<long>(coded.size() * 2 / 3));
     Bytes damaged = coded;
     damaged[coded.size() / 2] ^= 0x5A;

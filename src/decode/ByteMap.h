@@ -27,8 +27,9 @@ struct ChainRecord;
 class ByteMap {
   public:
     // At most this many bytes may be escapes for the map to be used: a body
-    // that keeps to its code then has a code other than 8 bits in fewer than
-    // 1 in 64 places, and stretches between escapes are long.
+    // that keeps to its code then has a code other than 8 bits in at most 1
+    // place in 64, and long stretches between escapes. (With one in 25, as in
+    // a zip file's, a map measured slower than the table's lanes.)
     static constexpr uint32_t MAX_ESCAPES = 4;
     // Codes a kernel maps at once; it reads one byte more than that.
     static constexpr size_t BLOCK_CODES = 64;
@@ -40,7 +41,7 @@ class ByteMap {
     bool usable() const { return escapeCount > 0; }
 
     // The symbol each byte is the whole code of; 0 for an escape.
-    alignas(64) std::array<uint8_t, 256> symbols{};
+    std::array<uint8_t, 256> symbols{};
     // The escapes, the first repeated after the last, so that a kernel
     // compares with all MAX_ESCAPES whatever their count.
     std::array<uint8_t, MAX_ESCAPES> escapes{};
