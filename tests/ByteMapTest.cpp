@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,29 @@
 #include "support/DecodeInMemory.h"
 #include "support/RandomCode.h"
 #include "tree/BuildTree.h"
+
+namespace quorle::detail {
+
+const char* kernelName(ByteMapKernel kernel) {
+    switch (kernel) {
+        case ByteMapKernel::PORTABLE:
+            return "Portable";
+        case ByteMapKernel::AVX2:
+            return "Avx2";
+        case ByteMapKernel::AVX512:
+            return "Avx512";
+        case ByteMapKernel::AVX512_VBMI:
+            return "Avx512Vbmi";
+    }
+    return "Unknown";
+}
+
+// Names the kernel in a failure's message.
+void PrintTo(ByteMapKernel kernel, std::ostream* os) {
+    *os << kernelName(kernel);
+}
+
+}  // namespace quorle::detail
 
 using namespace quorle::detail;
 
@@ -228,17 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ByteMapDecode,
                          testing::Values(ByteMapKernel::PORTABLE, ByteMapKernel::AVX2,
                                          ByteMapKernel::AVX512, ByteMapKernel::AVX512_VBMI),
                          [](const testing::TestParamInfo<ByteMapKernel>& info) {
-                             switch (info.param) {
-                                 case ByteMapKernel::PORTABLE:
-                                     return "Portable";
-                                 case ByteMapKernel::AVX2:
-                                     return "Avx2";
-                                 case ByteMapKernel::AVX512:
-                                     return "Avx512";
-                                 case ByteMapKernel::AVX512_VBMI:
-                                     return "Avx512Vbmi";
-                             }
-                             return "Unknown";
+                             return kernelName(info.param);
                          });
 
 }  // namespace

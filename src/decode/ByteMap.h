@@ -42,7 +42,7 @@ class ByteMap {
 
     // The symbol each byte is the whole code of; 0 for an escape.
     std::array<uint8_t, 256> symbols{};
-    // The escapes, the first repeated after the last, so that a kernel
+    // The escapes, the first repeated after the last, so that a SIMD kernel
     // compares with all MAX_ESCAPES whatever their count.
     std::array<uint8_t, MAX_ESCAPES> escapes{};
     uint32_t escapeCount = 0;  // 0: no map
