@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -255,6 +256,40 @@ TEST(DifferentialDecode, TreesWithMissingNodes) {
               (DecodeResult{{}, NO_SUCH_CODE}));
     EXPECT_EQ(decodeBodyWith({}, nullptr, narrow, BodyDecoder::TABLE),
               (DecodeResult{{}, INPUT_EXHAUSTED}));
+}
+
+// The code of random bytes (255 of them on 8 bits, one byte and the end code
+// on 9), which the decoder takes through a byte map, with a few of its nodes
+// gone: the bytes leading to them are escapes, and the body stops at the
+// first code through one, as the walk does, wherever it falls in a block.
+TEST(DifferentialDecode, NearFlatCodesWithMissingNodes) {
+    Random random(98);
+    std::vector<LeafEntry> flat;
+    for (int32_t symbol = 0; symbol < 256; ++symbol) {
+        flat.push_back({symbol, symbol == 255 ? 9 : 8});
+    }
+    flat.push_back({END_SYMBOL, 9});
+    std::vector<int32_t> symbols(256);
+    std::iota(symbols.begin(), symbols.end(), 0);
+    const std::map<int32_t, std::string> codes = leafCodes(flat, symbols);
+    for (int round = 0; round < 40; ++round) {
+        BitWriter body;
+        for (int i = 0; i < 20000; ++i) {
+            body.putCode(codes.at(static_cast<int32_t>(uniform(random, 0, 255))));
+        }
+        LeafList leaves(NARROW_LEAF_CAPACITY);
+        std::copy(flat.begin(), flat.end(), leaves.entries.begin());
+        int32_t index = 0;
+        std::unique_ptr<CodeNode> root = buildTree(index, leaves, 0);
+        dropNodes(random, *root, 0.002);
+        const CodedHeader header;
+        const DecodeResult walked =
+            decodeBodyWith(body.bytes(), root.get(), header, BodyDecoder::TREE_WALK);
+        ASSERT_EQ(decodeBodyWith(body.bytes(), root.get(), header, BodyDecoder::TABLE), walked)
+            << "round " << round;
+        ASSERT_EQ(decodeBodyWith(body.bytes(), root.get(), header, BodyDecoder::LANES), walked)
+            << "round " << round;
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "decode/ByteMap.h"
 #include "decode/FastLoop.h"
 #include "decode/LookupKernel.h"
 
@@ -21,7 +22,8 @@ class ChainKernel {
 
     ChainKernel(const DecodeTable& table, const uint8_t* data, size_t end, Chain& chain,
                 uint64_t target, ChainRecord* record)
-        : entries(table.entries()),
+        : table(table),
+          entries(table.entries()),
           nodes(table.nodes()),
           wide(table.wideSymbols()),
           data(data),
@@ -125,6 +127,10 @@ class ChainKernel {
     // Rounds are taken while a whole one ends before the target; every
     // CHECKPOINT_ROUNDS-th is recorded first.
     void fastLoop() {
+        if (const ByteMap* map = table.byteMap()) {
+            return runByteMapInChain(*map, table, data, end, chain.bit, chain.out, chain.outLimit,
+                                     target, record);
+        }
         uint32_t rounds = 0;
         runFastLoop<Shape>(entries, data, end, chain.bit, chain.out, chain.outLimit,
                            [&](uint64_t bit, const uint8_t* next) {
@@ -138,6 +144,7 @@ class ChainKernel {
                            });
     }
 
+    const DecodeTable& table;
     const DecodeEntry* entries;
     const FlatNode* nodes;
     bool wide;  // whether a leaf gives two bytes

@@ -147,7 +147,8 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
     slot.record.clear();
     try {
         const uint64_t part = chunkLanePart(body, start, target);
-        if (part == 0) {
+        // A byte map's chain is faster than lanes.
+        if (part == 0 || body.table.byteMap() != nullptr) {
             decodeInOneChain(body, start, target, slot);
             return;
         }

@@ -71,6 +71,7 @@ void DecodeTable::fill(bool packCodes) {
     const uint32_t size = 1u << indexBits;
     table.resize(size);
     packLimit = NARROW_PACKED_BYTES;
+    map.clear();
     if (!packCodes) {
         // One code an entry: each top-level code fills its run of entries at once.
         forEachTopCode([&](const Step& head, uint32_t from, uint32_t count) {
@@ -88,6 +89,7 @@ void DecodeTable::fill(bool packCodes) {
         // The right side runs first: it may add second-level tables.
         table[index] = rootEntry(index);
     }
+    map.build(flat.data(), wide);
 }
 
 // Six bytes an entry only where one byte has a code of one bit, which a code

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "decode/ByteMap.h"
 #include "format/LeafList.h"
 #include "tree/CodeNode.h"
 
@@ -153,6 +154,9 @@ class DecodeTable {
     // The most output bytes a first-level entry holds: NARROW_PACKED_BYTES
     // or DecodeEntry::MAX_PACKED_BYTES.
     uint32_t packedBytes() const { return packLimit; }
+    // The byte map of a near-flat code, for tables with packed entries (of a
+    // long body); null when there is none.
+    const ByteMap* byteMap() const { return map.usable() ? &map : nullptr; }
 
   private:
     struct Step {
@@ -186,6 +190,7 @@ class DecodeTable {
     std::vector<int32_t> leafCount;  // per node: leaves (and missing nodes) below it
     std::vector<Step> first;         // per first-level index: the code it begins with
     std::vector<DecodeEntry> table;  // the first level, then every second-level table
+    ByteMap map;
 };
 
 // What the decoding loops are compiled for: the first level's width, and the

@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 
+#include "decode/ByteMap.h"
 #include "decode/DecodeLanes.h"
 #include "decode/FastLoop.h"
 #include "decode/LookupKernel.h"
@@ -52,6 +53,9 @@ class TableDecoder {
   private:
     template <class Shape>
     void runWith(const std::optional<LaneLayout>& layout) {
+        if (const ByteMap* map = table.byteMap()) {
+            return runMapped(*map);  // faster than lanes
+        }
         const size_t smallest = layout ? std::max(layout->minWindowBytes, MIN_LANE_INPUT_BYTES) : 0;
         do {
             while (layout && useLanes && end - cursor / 8 >= smallest) {
@@ -64,6 +68,12 @@ class TableDecoder {
         } while (!decodeOne());
     }
 
+    void runMapped(const ByteMap& map) {
+        do {
+            makeRoom(BYTE_MAP_ROOM);
+            runByteMap(map, table, data, end, cursor, out, outLimit);
+        } while (!decodeOne());
+    }
     template <class Shape>
     void fastLoop(size_t stopByte);
     template <class Shape>
