@@ -37,6 +37,8 @@
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
+#include "decode/WindowRing.h"
+#include "decode/WorkerPool.h"
 #include "io/CallerSink.h"
 #include "io/CallerSource.h"
 #include "io/HugePageBuffer.h"
@@ -108,7 +110,7 @@ class BodyDriver {
     void refetchAt(uint64_t bit);
     std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
     size_t windowBytes() const;
-    bool makeWindows(size_t capacity, size_t count);
+    bool makePushWindow(size_t capacity);
     size_t unreadBytes() const { return input.blockEnd() - (input.bitCursor() + 7) / 8; }
     void giveBackUnread(InputSpan& in, uint64_t takenBefore);
     void endStaging();
@@ -123,10 +125,10 @@ class BodyDriver {
     std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
     unsigned threads = 1;
-    ChunkSlots chunkSlots;  // kept, like the table, for their memory
-    // Input read ahead for the threads: a read function's window being
-    // decoded and the next one, read meanwhile.
-    std::array<HugePageBuffer, 2> windows;
+    ChunkSlots chunkSlots;      // kept, like the table, for their memory
+    WorkerPool workers;         // the threads past the caller's, started once
+    WindowRing ring;            // a read function's input, read ahead for the threads
+    HugePageBuffer pushWindow;  // pushed input, with what the block held before it
 };
 
 }  // namespace quorle::detail
