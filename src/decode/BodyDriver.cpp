@@ -24,6 +24,10 @@ constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
 // flat codes need to resynchronise.
 constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
 
+// The buffer for the true path's output between chunks: a chunk's pieces,
+// tens of KiB or more, pass it by.
+constexpr size_t CHUNK_OUTPUT_BYTES = 16 * 1024;
+
 static_assert(WindowRing::COUNT <= CallerSource::MAX_GIVEN_BACK,
               "every window read ahead can be given back");
 
@@ -39,6 +43,9 @@ BodyDriver::BodyDriver() : input(madeSource(sourceOf)), out(sinkTo) {}
 
 BodyDriver::~BodyDriver() {
     out.discard();
+    if (chunkOut) {
+        chunkOut->discard();
+    }
     sinkTo.detach();
 }
 
@@ -167,6 +174,26 @@ void BodyDriver::decodeInParallel() {
     }
 }
 
+// Runs `decode` with the output of the threads going through a small buffer
+// of its own: it gathers the true path's few codes between the chunks, and
+// every piece of a chunk's output larger than its room goes to the sink as
+// it is, with no copy. The bytes before go first, those gathered after.
+template <class Decode>
+auto BodyDriver::onChunkOutput(Decode decode) {
+    out.flush();
+    if (!chunkOut) {
+        chunkOut.emplace(sinkTo, CHUNK_OUTPUT_BYTES);
+    }
+    try {
+        auto stop = decode(*chunkOut);
+        chunkOut->flush();
+        return stop;
+    } catch (...) {
+        chunkOut->discard();  // what the sink could not take
+        throw;
+    }
+}
+
 // Starts the block again on what the source gives next, `bit` bits into its
 // first byte: where decoding on threads stopped.
 void BodyDriver::refetchAt(uint64_t bit) {
@@ -215,8 +242,10 @@ void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
     if (!layout) {
         return;
     }
-    const ChunksStop stop = decodeInChunks(table, whole.data, whole.size, bodyBit, threads, *layout,
-                                           out, chunkSlots, workers);
+    const ChunksStop stop = onChunkOutput([&](OutputBuffer& output) {
+        return decodeInChunks(table, whole.data, whole.size, bodyBit, threads, *layout, output,
+                              chunkSlots, workers);
+    });
     source().seekWhole(static_cast<size_t>(stop.bit / 8));
     refetchAt(stop.bit % 8);
 }
@@ -246,7 +275,9 @@ void BodyDriver::decodeWindowsInParallel() {
             layout->slotCount =
                 std::min(2 * size_t{threads} + 2, std::max(windowChunks, size_t{threads} + 1));
         }
-        stop = decodeStreamInChunks(table, ring, threads, *layout, out, chunkSlots, workers);
+        stop = onChunkOutput([&](OutputBuffer& output) {
+            return decodeStreamInChunks(table, ring, threads, *layout, output, chunkSlots, workers);
+        });
     }
     std::array<std::span<const uint8_t>, WindowRing::COUNT> unread;
     const size_t count = ring.unread(stop.window, stop.bit, unread);
@@ -275,8 +306,10 @@ void BodyDriver::decodeCallInParallel(InputSpan& in, bool last) {
         std::memcpy(data, input.blockData() + from, held);
         std::memcpy(data + held, in.data + in.pos, taken);
         const size_t filled = held + taken;
-        const ChunksStop stop = decodeInChunks(table, data, filled, cursor % 8, threads, *layout,
-                                               out, chunkSlots, workers);
+        const ChunksStop stop = onChunkOutput([&](OutputBuffer& output) {
+            return decodeInChunks(table, data, filled, cursor % 8, threads, *layout, output,
+                                  chunkSlots, workers);
+        });
         const auto used = static_cast<size_t>(stop.bit / 8);
         if (used < held) {
             input.seekBits(from * 8 + stop.bit);  // still within the block's own bytes

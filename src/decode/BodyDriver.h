@@ -107,6 +107,8 @@ class BodyDriver {
     void decodeBufferInParallel(InputSpan& whole);
     void decodeWindowsInParallel();
     void decodeCallInParallel(InputSpan& in, bool last);
+    template <class Decode>
+    auto onChunkOutput(Decode decode);
     void refetchAt(uint64_t bit);
     std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
     size_t windowBytes() const;
@@ -119,10 +121,11 @@ class BodyDriver {
     BitInput input;
     CallerSink sinkTo;
     OutputBuffer out;
-    std::vector<uint8_t> staged;         // a pushed header's bytes, while it is incomplete
-    CodedHeader header;                  // its leaf list is kept from one input to the next
-    DecodeTable table;                   // kept too, for its storage
-    std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
+    std::optional<OutputBuffer> chunkOut;  // the threads' output, once there are threads
+    std::vector<uint8_t> staged;           // a pushed header's bytes, while it is incomplete
+    CodedHeader header;                    // its leaf list is kept from one input to the next
+    DecodeTable table;                     // kept too, for its storage
+    std::unique_ptr<CodeNode> walkTree;    // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
     unsigned threads = 1;
     ChunkSlots chunkSlots;      // kept, like the table, for their memory
