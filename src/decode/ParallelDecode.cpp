@@ -1,12 +1,13 @@
-// The run's shared state is one mutex and one condition: workers wait for a
+// The run's shared state is one mutex and two conditions: workers wait for a
 // chunk they may take (one whose window is there, and whose slot the chunk
-// before it in that slot has left), the calling thread waits for the next
-// chunk to anchor and, rather than wait idle, reads the windows ahead while
-// it can, then decodes a chunk itself when one may be taken. A slot is
-// written by the one thread that decodes into it and read by the calling
-// thread only after that thread has marked it ready under the lock. A
-// window's memory stays as it is from the time the run takes it until every
-// one of its chunks is anchored.
+// before it in that slot has left) and leave once the last window's chunks
+// are all taken; the calling thread waits for the next chunk to anchor and,
+// rather than wait idle, reads the windows ahead while it can, then decodes
+// a chunk itself when one may be taken. A slot is written by the one thread
+// that decodes into it and read by the calling thread only after that
+// thread has marked it ready under the lock. A window's memory stays as it
+// is from the time the run takes it until every one of its chunks is
+// anchored.
 #include "decode/ParallelDecode.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ class ChunkRun final : public PoolWork {
             const std::lock_guard lock(mutex);
             stopping = true;
         }
-        changed.notify_all();
+        forWorkers.notify_all();
         pool.wait();
     }
 
@@ -86,7 +87,7 @@ class ChunkRun final : public PoolWork {
             lastPublished = input.next == UINT64_MAX;
             ++published;
         }
-        changed.notify_all();
+        forWorkers.notify_all();
     }
 
     // Anchors chunk after chunk, from bit `startBit` of the first window
@@ -113,7 +114,7 @@ class ChunkRun final : public PoolWork {
                 slot.ready = false;
                 anchored = k + 1;
             }
-            changed.notify_all();
+            forWorkers.notify_one();
             if (!goOn) {
                 return {current, truePos};
             }
@@ -145,15 +146,16 @@ class ChunkRun final : public PoolWork {
         return in.input.first + offset - offset % divisor;
     }
 
+    bool allTaken() const { return lastPublished && nextChunk == publishedChunks; }
     bool mayTake() const {
         return !stopping && nextChunk < publishedChunks && nextChunk < anchored + slots.size();
     }
 
     void work() override {
         for (std::unique_lock lock(mutex);;) {
-            changed.wait(lock, [this] { return stopping || mayTake(); });
-            if (stopping) {
-                return;
+            forWorkers.wait(lock, [this] { return stopping || mayTake() || allTaken(); });
+            if (!mayTake()) {
+                return;  // the run ends, or has no more chunks for anyone
             }
             takeAndDecode(lock);
         }
@@ -172,7 +174,7 @@ class ChunkRun final : public PoolWork {
         lock.lock();
         slot.chunk = chunk;
         slot.ready = true;
-        changed.notify_all();
+        forCaller.notify_one();
     }
 
     // Waits for chunk `chunk` in `slot`, reading ahead meanwhile while there
@@ -186,7 +188,7 @@ class ChunkRun final : public PoolWork {
             } else if (mayTake()) {
                 takeAndDecode(lock);
             } else {
-                changed.wait(lock);
+                forCaller.wait(lock);
             }
         }
     }
@@ -302,7 +304,8 @@ class ChunkRun final : public PoolWork {
     bool readAhead = true;  // the ring may have something to read
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable forWorkers;  // a chunk may be taken, or the run ends
+    std::condition_variable forCaller;   // a chunk is ready
     ChunkSlots& slots;
     size_t nextChunk = 0;  // the next chunk to decode
     size_t anchored = 0;   // chunks anchored, and their slots free

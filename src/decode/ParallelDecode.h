@@ -1,16 +1,19 @@
-// Decoding one body, wholly in memory, on several threads. The body is cut
-// into chunks; each worker decodes a chunk from its first bit, speculatively,
-// into a slot of its own (ChunkDecoder.h). The chunks are anchored in order
-// on the calling thread: from the true end of the chunk before, the true path
-// decodes until it stands where the chunk began an entry, one of its marks or
-// checkpoints; from there the chunk's pieces are the true output. A chunk that
-// shares no boundary with the true path is decoded again on the true path.
+// Decoding one body on several threads. The body is cut into chunks; each
+// worker decodes a chunk from its first bit, speculatively, into a slot of
+// its own (ChunkDecoder.h). The chunks are anchored in order on the calling
+// thread: from the true end of the chunk before, the true path decodes until
+// it stands where the chunk began an entry, one of its marks or checkpoints;
+// from there the chunk's pieces are the true output. A chunk that shares no
+// boundary with the true path is decoded again on the true path. The input
+// is one window, a whole buffer's body, or a stream's windows one after the
+// other (WindowRing.h), the workers going on into the next windows' chunks
+// while the true path finishes the last one's.
 //
 // This only goes as far as valid codes go: at the first end-of-data code, a
 // missing node or the last bytes of the input on the true path, it stops and
-// says where, for the sequential decoder to finish the body from there. Every byte before that
-// point has then been written, the same bytes the sequential decoder would have written; chunks
-// past it are dropped.
+// says where, for the sequential decoder to finish the body from there. Every
+// byte before that point has then been written, the same bytes the sequential
+// decoder would have written; chunks past it are dropped.
 #pragma once
 
 #include <cstddef>
