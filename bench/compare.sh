@@ -15,9 +15,9 @@
 # processors busy meanwhile (another job's load: BUSY=4 on 8 processors keeps
 # half of them busy, the four that quorle on 4 runs on).
 # The build dir is a bench build (cmake --workflow --preset bench) and also
-# holds the "file" destination. The benchmark shapes are SHAPE_BYTES each
-# (32 MiB unless set); every file named is coded with quorle-encode and timed
-# after them. Real data, kept out of the repo (Debian packages):
+# holds the "file" destination. The benchmark shapes (SHAPES, unless set:
+# text skewed random binary) are SHAPE_BYTES each (32 MiB unless set); every
+# file named is coded with quorle-encode and timed after them. Real data, kept out of the repo (Debian packages):
 #   English text, the kernel's documentation as HTML and reST (153 MB):
 #     apt-get download linux-doc-6.1 && dpkg-deb -x linux-doc-6.1_*.deb linux-doc
 #     find linux-doc -type f \( -name '*.html' -o -name '*.txt' \) -print0 | sort -z |
@@ -166,7 +166,7 @@ printf '# median wall ms of %d rounds; Tn: quorle on n processors (%s); Tn/fl, T
 printf '%-10s %-4s %6s %7s %7s %7s %7s %7s  %5s %5s %5s  %5s  %5s\n' \
     input to MiB T1 T4 T8 zstd floor T1/fl T4/fl T8/fl T8/zs T8/T4
 original=$work/original coded=$work/coded zst=$work/original.zst
-for shape in text skewed random binary; do
+for shape in ${SHAPES-text skewed random binary}; do
     "$bin/make_bench_input" "$shape" "${SHAPE_BYTES:-33554432}" "$original" "$coded"
     measure "$shape"
 done
