@@ -131,7 +131,7 @@ QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
  * quorle_decoder_decode_callbacks and quorle_decoder_run alike; the bytes,
  * the error and the counts are those of one thread. Callbacks are still
  * called on the calling thread only, and the read function is then asked
- * for up to 12 MiB ahead (the next windows of 4 MiB are read while the
+ * for up to 6 MiB ahead (the next windows of 2 MiB are read while the
  * threads decode the last). The decoder starts its threads when a call
  * first needs them and keeps them, idle between calls, until
  * quorle_decoder_free; threads that cannot be started leave fewer, never an

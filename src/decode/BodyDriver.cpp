@@ -18,11 +18,14 @@ namespace {
 // four threads lose below about 300 KiB of body and gain from about 400 KiB
 // on.
 constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
-// Input read ahead at a time from a read function. Whole runs took the same
-// time with windows of 2 to 32 MiB, but for the fresh pages a large one costs
-// a short run; below 4 MiB the chunks of eight threads would be shorter than
-// flat codes need to resynchronise.
-constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
+// Input read at a time from a read function, a window of the ring of three
+// (WindowRing.h). Overlapping windows leave no workers idle at their ends,
+// so a window need not hold many chunks, and the calling thread faults in
+// every page of the three fresh: with windows of 4 MiB it spent about 21 ms
+// of a run (eight threads, 100 MiB of text to /dev/null, sampled) zeroing
+// them, 15 ms with 2 MiB, and peak memory fell from 24 to 14 MiB. The
+// chunks of eight threads are then 64 KiB, the least they are cut to.
+constexpr size_t WINDOW_BYTES = 2 * 1024 * 1024;
 
 // The buffer for the true path's output between chunks: a chunk's pieces,
 // tens of KiB or more, pass it by.
