@@ -1,9 +1,13 @@
-// Whole-buffer decoding through the C interface, memory to memory into one
-// output buffer, on 1, 2, 4 and 8 threads (quorle_decoder_set_threads), over
-// the benchmark shapes; the rate is in bytes of output. The output buffer is
+// Decoding through the C interface on 1, 2, 4 and 8 threads
+// (quorle_decoder_set_threads), over the benchmark shapes: a whole buffer,
+// memory to memory into one output buffer, and a stream, read from memory
+// through a read function a window at a time and handed to a write function
+// that keeps nothing. The rate is in bytes of output. The output buffer is
 // touched once before the timing, so page faults are not counted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +41,54 @@ void decodeOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded,
     setByteRate(state, state.iterations() * static_cast<int64_t>(bytes));
 }
 
-void registerOne(const std::string& name, const std::string& shape, size_t bytes,
-                 unsigned threads) {
+// The read function over the coded bytes, as a file read into the page
+// cache gives them: up to 256 KiB a call.
+struct MemoryReader {
+    const std::vector<uint8_t>& coded;
+    size_t position = 0;
+
+    static ptrdiff_t read(void* context, void* buffer, size_t capacity) {
+        auto& self = *static_cast<MemoryReader*>(context);
+        const size_t count =
+            std::min({capacity, size_t{256} * 1024, self.coded.size() - self.position});
+        std::memcpy(buffer, self.coded.data() + self.position, count);
+        self.position += count;
+        return static_cast<ptrdiff_t>(count);
+    }
+};
+
+int writeNowhere(void*, const void* bytes, size_t) {
+    benchmark::DoNotOptimize(bytes);
+    return 0;
+}
+
+void streamOnThreads(benchmark::State& state, const std::vector<uint8_t>& coded, size_t bytes,
+                     unsigned threads) {
+    quorle_decoder* decoder = quorle_decoder_create();
+    quorle_decoder_set_threads(decoder, threads);
+    for (auto _ : state) {
+        MemoryReader reader{coded};
+        quorle_result result{};
+        const quorle_status status = quorle_decoder_decode_callbacks(
+            decoder, MemoryReader::read, &reader, writeNowhere, nullptr, &result);
+        if (status != QUORLE_OK || result.written != bytes) {
+            state.SkipWithError("decoded size differs from the original");
+            break;
+        }
+    }
+    quorle_decoder_free(decoder);
+    setByteRate(state, state.iterations() * static_cast<int64_t>(bytes));
+}
+
+using Decode = void (*)(benchmark::State&, const std::vector<uint8_t>&, size_t, unsigned);
+
+void registerOne(const std::string& name, const std::string& shape, size_t bytes, unsigned threads,
+                 Decode decode = decodeOnThreads) {
     auto coded =
         std::make_shared<std::vector<uint8_t>>(huffmanCoded(makeOriginal(shape, bytes), false));
     benchmark::RegisterBenchmark(name.c_str(),
-                                 [coded, bytes, threads](benchmark::State& state) {
-                                     decodeOnThreads(state, *coded, bytes, threads);
+                                 [coded, bytes, threads, decode](benchmark::State& state) {
+                                     decode(state, *coded, bytes, threads);
                                  })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
@@ -54,6 +99,12 @@ void registerAll() {
         for (const unsigned threads : {1u, 2u, 4u, 8u}) {
             registerOne("whole_buffer/" + shape + "/threads:" + std::to_string(threads), shape,
                         INPUT_BYTES, threads);
+        }
+    }
+    for (const std::string& shape : inputShapes()) {
+        for (const unsigned threads : {1u, 4u, 8u}) {
+            registerOne("stream/" + shape + "/threads:" + std::to_string(threads), shape,
+                        INPUT_BYTES, threads, streamOnThreads);
         }
     }
     // Where threads start to pay: text of a few hundred KiB (coded to a

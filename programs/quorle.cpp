@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "BackgroundWriter.h"
@@ -68,6 +69,28 @@ std::FILE* reportStream(const FileSink& sink) {
     return keepsData && isSameFile(sink.descriptor(), STDOUT_FILENO) ? stderr : stdout;
 }
 
+// Whether the output is /dev/null, which keeps nothing written to it: the
+// decoder's buffers are then written straight from the decoding, since a
+// writer thread would only copy every byte for nothing.
+bool discardsOutput(const FileSink& sink) {
+    const std::optional<FileIdentity> output = identityOf(sink.descriptor());
+    return output && output == identityOf(std::string("/dev/null"));
+}
+
+// Decodes the input into the sink.
+quorle_status decodeInto(quorle_decoder* decoder, CodedInput& input, FileSink& sink,
+                         quorle_result& result) {
+    if (discardsOutput(sink)) {
+        return quorle_decoder_decode_callbacks(decoder, CodedInput::readFrom, &input,
+                                               FileSink::writeTo, &sink, &result);
+    }
+    // The output is written behind the decoding, on a thread of its own, on
+    // one decoding thread too.
+    BackgroundWriter writer(sink);
+    return quorle_decoder_decode_callbacks(decoder, CodedInput::readFrom, &input,
+                                           BackgroundWriter::writeTo, &writer, &result);
+}
+
 // Closes the output; reports a failed write or close.
 bool finishOutput(FileSink& sink, const std::string& path) {
     if (!sink.close()) {
@@ -107,14 +130,7 @@ static int run(int argc, char** argv) {
     // the rest could only be lost, and the sink keeps the failure for the report.
     const int32_t start = elapsedMilliseconds();
     quorle_result result{};
-    quorle_status status = QUORLE_OK;
-    {
-        // The output is written behind the decoding, on a thread of its own,
-        // on one decoding thread too.
-        BackgroundWriter writer(*sink);
-        status = quorle_decoder_decode_callbacks(decoder.get(), CodedInput::readFrom, input.get(),
-                                                 BackgroundWriter::writeTo, &writer, &result);
-    }
+    const quorle_status status = decodeInto(decoder.get(), *input, *sink, result);
     // After an error of the data, or a failed read, every byte before it has
     // been written (or its write failed, which the sink keeps).
     if (result.error != QUORLE_ERROR_NONE) {

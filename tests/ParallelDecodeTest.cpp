@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -36,11 +37,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A whole buffer, or, with `readBytes`, reads of that many bytes at most
 // through the read function (a stream, decoded a window at a time).
-DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
-                        size_t readBytes = 0) {
-    quorle_decoder* decoder = quorle_decoder_create();
-    setTestChunkLayout(decoder, &layout);
-    EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
+DecodeOutcome decodeWith(quorle_decoder* decoder, const Bytes& coded, size_t readBytes) {
     ByteReader reader{coded, readBytes};
     ByteWriter writer;
     Bytes& output = writer.bytes;
@@ -55,11 +52,20 @@ DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout&
                                        coded.size(), &result);
         output.resize(std::min(output.size(), result.written));
     }
-    quorle_decoder_free(decoder);
     EXPECT_TRUE(status == QUORLE_OK || status == QUORLE_ERROR) << "status " << status;
     EXPECT_EQ(status == QUORLE_OK, result.error == QUORLE_ERROR_NONE);
     EXPECT_EQ(result.written, output.size());
     return {std::move(output), result.error, result.consumed};
+}
+
+DecodeOutcome onThreads(const Bytes& coded, unsigned threads, const ChunkLayout& layout,
+                        size_t readBytes = 0) {
+    quorle_decoder* decoder = quorle_decoder_create();
+    setTestChunkLayout(decoder, &layout);
+    EXPECT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
+    DecodeOutcome outcome = decodeWith(decoder, coded, readBytes);
+    quorle_decoder_free(decoder);
+    return outcome;
 }
 
 // Streaming: input pushed `chunk` bytes at a time, output room of `room`.
@@ -299,6 +305,31 @@ TEST(ParallelDecode, ChunksAtTheLeastForLanes) {
     }
 }
 
+// The body's end, real or cut, in every chunk of a stream that crosses many
+// windows, read ahead and shared by two windows included: the end code
+// followed by other bytes, or the input cut there.
+TEST(ParallelDecode, EndInAnyChunkOfAnyWindow) {
+    Random random(5);
+    const std::vector<int32_t> symbols = flatSymbols(random, 12000);
+    const Bytes whole = codedFile(flatLayout(), symbols);
+    ChunkLayout layout;
+    layout.chunkBits = 1021;
+    layout.markCount = 16;
+    layout.windowBytes = 1500;
+    for (size_t at = 1; at < symbols.size(); at += 41) {
+        Bytes ended = codedFile(flatLayout(),
+                                {symbols.begin(), symbols.begin() + static_cast<ptrdiff_t>(at)});
+        const Bytes after = randomBytes(random, 3000);
+        ended.insert(ended.end(), after.begin(), after.end());
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(at));
+        for (const Bytes& coded : {ended, cut}) {
+            const DecodeOutcome expected = referenceDecode(coded);
+            ASSERT_EQ(onThreads(coded, 3, layout, 700), expected) << "at " << at;
+            ASSERT_EQ(onThreads(coded, 3, layout), expected) << "at " << at;
+        }
+    }
+}
+
 // A push larger than the decoder's input block: window after window is
 // decoded in chunks within one call, each starting with what the block took
 // of the caller's input; with bytes after the end code, the chunks meet it
@@ -365,10 +396,12 @@ ReadFailure failingRead(const Bytes& coded, unsigned threads, size_t failAt) {
     return {std::move(writer.bytes), status, result.consumed};
 }
 
+// Failing at bytes all over the stream: in the first window and in later
+// ones, in the bytes two windows share and in those read ahead.
 TEST(ParallelDecode, AFailedReadEndsAsOnOneThread) {
     Random random(21);
     const Bytes coded = codedFile(flatLayout(), flatSymbols(random, 12000));
-    for (const size_t failAt : {size_t{100}, size_t{2900}, size_t{6001}, size_t{11111}}) {
+    for (size_t failAt = 100; failAt < coded.size(); failAt += 173) {
         const ReadFailure alone = failingRead(coded, 1, failAt);
         ASSERT_EQ(alone.status, QUORLE_READ_ERROR);
         for (const unsigned threads : {2u, 3u}) {
@@ -380,6 +413,45 @@ TEST(ParallelDecode, AFailedReadEndsAsOnOneThread) {
             EXPECT_TRUE(onThreads.output == alone.output);
         }
     }
+}
+
+// One decoder through many files, its thread count changed between them,
+// up and down, and its layout too: the threads it keeps serve every call,
+// whatever the last one left, and the default layout's large bodies as well
+// as small chunks.
+TEST(ParallelDecode, OneDecoderAcrossCallsAndThreadCounts) {
+    Random random(4242);
+    std::vector<Bytes> files;
+    for (int k = 0; k < 6; ++k) {
+        const RandomCode code = randomCode(random, chance(random, 0.3), 300);
+        Bytes coded = randomFile(random, code, k == 0 ? 900'000 : 5000);
+        if (k % 3 == 1) {
+            coded.resize(coded.size() * 2 / 3);  // cut
+        } else if (k % 3 == 2) {
+            coded[coded.size() / 2] ^= 0x24;  // damaged
+        }
+        files.push_back(std::move(coded));
+    }
+    std::vector<DecodeOutcome> expected;
+    for (const Bytes& coded : files) {
+        expected.push_back(referenceDecode(coded));
+    }
+    quorle_decoder* decoder = quorle_decoder_create();
+    ChunkLayout small;
+    small.chunkBits = 997;
+    small.markCount = 16;
+    small.windowBytes = 700;
+    for (size_t call = 0; call < 60; ++call) {
+        const unsigned threads = std::array{2u, 8u, 1u, 3u, 64u, 2u, 5u}[call % 7];
+        ASSERT_EQ(quorle_decoder_set_threads(decoder, threads), 0);
+        const size_t file = call % files.size();
+        // The large file on the usual layout, the others on small chunks.
+        setTestChunkLayout(decoder, file == 0 ? nullptr : &small);
+        const size_t readBytes = call % 2 == 0 ? 0 : 4096;
+        ASSERT_EQ(decodeWith(decoder, files[file], readBytes), expected[file])
+            << "call " << call << ", " << threads << " threads, file " << file;
+    }
+    quorle_decoder_free(decoder);
 }
 
 TEST(ParallelDecode, ThreadCountsOutOfRange) {

@@ -131,9 +131,11 @@ QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
  * quorle_decoder_decode_callbacks and quorle_decoder_run alike; the bytes,
  * the error and the counts are those of one thread. Callbacks are still
  * called on the calling thread only, and the read function is then asked
- * for up to 8 MiB ahead (the next 4 MiB are read while the threads decode
- * the last). Threads are started per call and ended before it
- * returns; threads that cannot be started leave fewer, never an error.
+ * for up to 6 MiB ahead (the next windows of 2 MiB are read while the
+ * threads decode the last). The decoder starts its threads when a call
+ * first needs them and keeps them, idle between calls, until
+ * quorle_decoder_free; threads that cannot be started leave fewer, never an
+ * error.
  * Counts above 64 are taken as 64. Returns 0, or -1 for a null decoder or 0
  * threads. */
 QUORLE_API int quorle_decoder_set_threads(quorle_decoder* decoder, unsigned threads);

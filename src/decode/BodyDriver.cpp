@@ -6,7 +6,7 @@
 #include <span>
 
 #include "decode/FileDecoder.h"
-#include "decode/WindowFill.h"
+#include "decode/WindowRing.h"
 #include "format/HeaderGeometry.h"
 #include "tree/BuildTree.h"
 
@@ -18,14 +18,21 @@ namespace {
 // four threads lose below about 300 KiB of body and gain from about 400 KiB
 // on.
 constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
-// Input read ahead at a time from a read function. Whole runs took the same
-// time with windows of 2 to 32 MiB, but for the fresh pages a large one costs
-// a short run; below 4 MiB the chunks of eight threads would be shorter than
-// flat codes need to resynchronise.
-constexpr size_t WINDOW_BYTES = 4 * 1024 * 1024;
-// Room before a window for what the window before it leaves, where the
-// chunks stopped near its end.
-constexpr size_t WINDOW_HEAD = 2 * NEAR_END_BYTES;
+// Input read at a time from a read function, a window of the ring of three
+// (WindowRing.h). Overlapping windows leave no workers idle at their ends,
+// so a window need not hold many chunks, and the calling thread faults in
+// every page of the three fresh: with windows of 4 MiB it spent about 21 ms
+// of a run (eight threads, 100 MiB of text to /dev/null, sampled) zeroing
+// them, 15 ms with 2 MiB, and peak memory fell from 24 to 14 MiB. The
+// chunks of eight threads are then 64 KiB, the least they are cut to.
+constexpr size_t WINDOW_BYTES = 2 * 1024 * 1024;
+
+// The buffer for the true path's output between chunks: a chunk's pieces,
+// tens of KiB or more, pass it by.
+constexpr size_t CHUNK_OUTPUT_BYTES = 16 * 1024;
+
+static_assert(WindowRing::COUNT <= CallerSource::MAX_GIVEN_BACK,
+              "every window read ahead can be given back");
 
 std::unique_ptr<ByteSource> madeSource(CallerSource*& made) {
     auto source = std::make_unique<CallerSource>();
@@ -39,6 +46,9 @@ BodyDriver::BodyDriver() : input(madeSource(sourceOf)), out(sinkTo) {}
 
 BodyDriver::~BodyDriver() {
     out.discard();
+    if (chunkOut) {
+        chunkOut->discard();
+    }
     sinkTo.detach();
 }
 
@@ -167,6 +177,26 @@ void BodyDriver::decodeInParallel() {
     }
 }
 
+// Runs `decode` with the output of the threads going through a small buffer
+// of its own: it gathers the true path's few codes between the chunks, and
+// every piece of a chunk's output larger than its room goes to the sink as
+// it is, with no copy. The bytes before go first, those gathered after.
+template <class Decode>
+auto BodyDriver::onChunkOutput(Decode decode) {
+    out.flush();
+    if (!chunkOut) {
+        chunkOut.emplace(sinkTo, CHUNK_OUTPUT_BYTES);
+    }
+    try {
+        auto stop = decode(*chunkOut);
+        chunkOut->flush();
+        return stop;
+    } catch (...) {
+        chunkOut->discard();  // what the sink could not take
+        throw;
+    }
+}
+
 // Starts the block again on what the source gives next, `bit` bits into its
 // first byte: where decoding on threads stopped.
 void BodyDriver::refetchAt(uint64_t bit) {
@@ -195,15 +225,13 @@ size_t BodyDriver::windowBytes() const {
     return fixedLayout && fixedLayout->windowBytes > 0 ? fixedLayout->windowBytes : WINDOW_BYTES;
 }
 
-bool BodyDriver::makeWindows(size_t capacity, size_t count) {
-    for (size_t k = 0; k < count; ++k) {
-        if (windows[k].size() < capacity) {
-            try {
-                windows[k] = HugePageBuffer();
-                windows[k] = HugePageBuffer(capacity);
-            } catch (const std::bad_alloc&) {
-                return false;  // decoded on the calling thread alone
-            }
+bool BodyDriver::makePushWindow(size_t capacity) {
+    if (pushWindow.size() < capacity) {
+        try {
+            pushWindow = HugePageBuffer();
+            pushWindow = HugePageBuffer(capacity);
+        } catch (const std::bad_alloc&) {
+            return false;  // decoded on the calling thread alone
         }
     }
     return true;
@@ -217,58 +245,47 @@ void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
     if (!layout) {
         return;
     }
-    const ChunksStop stop =
-        decodeInChunks(table, whole.data, whole.size, bodyBit, threads, *layout, out, chunkSlots);
+    const ChunksStop stop = onChunkOutput([&](OutputBuffer& output) {
+        return decodeInChunks(table, whole.data, whole.size, bodyBit, threads, *layout, output,
+                              chunkSlots, workers);
+    });
     source().seekWhole(static_cast<size_t>(stop.bit / 8));
     refetchAt(stop.bit % 8);
 }
 
-// A body read through a function, on several threads, a window of input at a
-// time, as far as plain codes go, the next window read while the threads
-// decode this one. What a window's chunks leave at its end (less than a load)
-// starts the next one. The bytes read and not decoded go back to the source,
-// for decodeBody() to finish from there.
+// A body read through a function, on several threads, window after window
+// as far as plain codes go, the next windows read while the threads decode
+// this one (WindowRing.h). The bytes read and not decoded go back to the
+// source, for decodeBody() to finish from there.
 void BodyDriver::decodeWindowsInParallel() {
     // The first window starts with what the block holds of the body.
-    const size_t from = static_cast<size_t>(input.bitCursor() / 8);
-    const size_t held = input.blockEnd() - from;
-    const size_t capacity = std::max(windowBytes(), held + 2 * NEAR_END_BYTES);
-    if (!makeWindows(WINDOW_HEAD + capacity, 2)) {
+    const auto from = static_cast<size_t>(input.bitCursor() / 8);
+    const std::span<const uint8_t> held(input.blockData() + from, input.blockEnd() - from);
+    const uint32_t divisor = chunkDivisor(table, fixedLayout.value_or(ChunkLayout{}));
+    if (!ring.begin(source(), held, input.bitCursor() % 8, windowBytes(), divisor)) {
         return;
     }
-    uint8_t* data = windows[0].data() + WINDOW_HEAD;
-    std::memcpy(data, input.blockData() + from, held);
-    WindowFill fill(source(), data + held, capacity - held);
-    fill.finish();
-    size_t filled = held + fill.filled;
-    uint64_t at = input.bitCursor() % 8;
-    std::span<const uint8_t> ahead;  // read for the next window, where the windows stop
-    for (size_t next = 1;; next = 1 - next) {
-        const std::optional<ChunkLayout> layout = chunkLayout(filled - at / 8);
-        if (!layout) {
-            break;
+    const ChunkWindow& first = ring.first();
+    std::optional<ChunkLayout> layout = chunkLayout(first.end);
+    StreamStop stop{0, first.first};
+    if (layout) {
+        // Slots for a window's chunks at most, each thread's one and the next
+        // at least: twice the threads' slots, filled ahead across windows,
+        // took 79 MiB on 64 threads (128 MiB of skewed 16-bit symbols),
+        // against 51 MiB so.
+        const size_t windowChunks = std::max<uint64_t>(1, first.end * 8 / layout->chunkBits);
+        if (layout->slotCount == 0) {
+            layout->slotCount =
+                std::min(2 * size_t{threads} + 2, std::max(windowChunks, size_t{threads} + 1));
         }
-        uint8_t* const nextData = windows[next].data() + WINDOW_HEAD;
-        WindowFill nextFill(source(), nextData, fill.ended ? 0 : capacity);
-        const ChunksStop stop =
-            decodeInChunks(table, data, filled, at, threads, *layout, out, chunkSlots, &nextFill);
-        at = stop.bit;
-        const auto used = static_cast<size_t>(at / 8);
-        if (!stop.nearEnd || used == 0 || fill.ended) {
-            ahead = {nextData, nextFill.filled};
-            fill.failed = fill.failed || nextFill.failed;
-            break;  // stopped at a code the chunks do not take, or one longer than the window
-        }
-        nextFill.finish();
-        const size_t rest = filled - used;
-        std::memcpy(nextData - rest, data + used, rest);
-        data = nextData - rest;
-        filled = rest + nextFill.filled;
-        at %= 8;
-        fill = nextFill;
+        stop = onChunkOutput([&](OutputBuffer& output) {
+            return decodeStreamInChunks(table, ring, threads, *layout, output, chunkSlots, workers);
+        });
     }
-    source().giveBack({data + at / 8, filled - static_cast<size_t>(at / 8)}, ahead, fill.failed);
-    refetchAt(at % 8);
+    std::array<std::span<const uint8_t>, WindowRing::COUNT> unread;
+    const size_t count = ring.unread(stop.window, stop.bit, unread);
+    source().giveBack({unread.data(), count}, ring.failed());
+    refetchAt(stop.bit % 8);
 }
 
 // Pushed input on several threads, as far as plain codes go: while this
@@ -285,15 +302,17 @@ void BodyDriver::decodeCallInParallel(InputSpan& in, bool last) {
         const auto from = static_cast<size_t>(cursor / 8);
         const size_t held = input.blockEnd() - from;
         const size_t taken = std::min(available, windowBytes());
-        if (!layout || taken == 0 || !makeWindows(held + taken, 1)) {
+        if (!layout || taken == 0 || !makePushWindow(held + taken)) {
             return;
         }
-        uint8_t* const data = windows[0].data();
+        uint8_t* const data = pushWindow.data();
         std::memcpy(data, input.blockData() + from, held);
         std::memcpy(data + held, in.data + in.pos, taken);
         const size_t filled = held + taken;
-        const ChunksStop stop =
-            decodeInChunks(table, data, filled, cursor % 8, threads, *layout, out, chunkSlots);
+        const ChunksStop stop = onChunkOutput([&](OutputBuffer& output) {
+            return decodeInChunks(table, data, filled, cursor % 8, threads, *layout, output,
+                                  chunkSlots, workers);
+        });
         const auto used = static_cast<size_t>(stop.bit / 8);
         if (used < held) {
             input.seekBits(from * 8 + stop.bit);  // still within the block's own bytes

@@ -37,6 +37,8 @@
 #include "decode/DecodeTable.h"
 #include "decode/OutputBuffer.h"
 #include "decode/ParallelDecode.h"
+#include "decode/WindowRing.h"
+#include "decode/WorkerPool.h"
 #include "io/CallerSink.h"
 #include "io/CallerSource.h"
 #include "io/HugePageBuffer.h"
@@ -105,10 +107,12 @@ class BodyDriver {
     void decodeBufferInParallel(InputSpan& whole);
     void decodeWindowsInParallel();
     void decodeCallInParallel(InputSpan& in, bool last);
+    template <class Decode>
+    auto onChunkOutput(Decode decode);
     void refetchAt(uint64_t bit);
     std::optional<ChunkLayout> chunkLayout(uint64_t bodyBytes) const;
     size_t windowBytes() const;
-    bool makeWindows(size_t capacity, size_t count);
+    bool makePushWindow(size_t capacity);
     size_t unreadBytes() const { return input.blockEnd() - (input.bitCursor() + 7) / 8; }
     void giveBackUnread(InputSpan& in, uint64_t takenBefore);
     void endStaging();
@@ -117,16 +121,17 @@ class BodyDriver {
     BitInput input;
     CallerSink sinkTo;
     OutputBuffer out;
-    std::vector<uint8_t> staged;         // a pushed header's bytes, while it is incomplete
-    CodedHeader header;                  // its leaf list is kept from one input to the next
-    DecodeTable table;                   // kept too, for its storage
-    std::unique_ptr<CodeNode> walkTree;  // the tree, only when the tables could not be had
+    std::optional<OutputBuffer> chunkOut;  // the threads' output, once there are threads
+    std::vector<uint8_t> staged;           // a pushed header's bytes, while it is incomplete
+    CodedHeader header;                    // its leaf list is kept from one input to the next
+    DecodeTable table;                     // kept too, for its storage
+    std::unique_ptr<CodeNode> walkTree;    // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
     unsigned threads = 1;
-    ChunkSlots chunkSlots;  // kept, like the table, for their memory
-    // Input read ahead for the threads: a read function's window being
-    // decoded and the next one, read meanwhile.
-    std::array<HugePageBuffer, 2> windows;
+    ChunkSlots chunkSlots;      // kept, like the table, for their memory
+    WorkerPool workers;         // the threads past the caller's, started once
+    WindowRing ring;            // a read function's input, read ahead for the threads
+    HugePageBuffer pushWindow;  // pushed input, with what the block held before it
 };
 
 }  // namespace quorle::detail

@@ -1,24 +1,26 @@
-// The run's shared state is one mutex and one condition: workers wait for a
-// chunk they may take (one whose slot the chunk before it in that slot has
-// left), the calling thread waits for the next chunk to anchor and, rather
-// than wait idle, takes up the caller's idle work while any is left, then
-// decodes a chunk itself when one may be taken. A slot is
-// written by the one thread that decodes into it and read by the calling
-// thread only after that thread has marked it ready under the lock.
+// The run's shared state is one mutex and two conditions: workers wait for a
+// chunk they may take (one whose window is there, and whose slot the chunk
+// before it in that slot has left) and leave once the last window's chunks
+// are all taken; the calling thread waits for the next chunk to anchor and,
+// rather than wait idle, reads the windows ahead while it can, then decodes
+// a chunk itself when one may be taken. A slot is written by the one thread
+// that decodes into it and read by the calling thread only after that
+// thread has marked it ready under the lock. A window's memory stays as it
+// is from the time the run takes it until every one of its chunks is
+// anchored.
 #include "decode/ParallelDecode.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "decode/ChainDecoder.h"
 #include "decode/ChunkDecoder.h"
 #include "decode/DecodeLanes.h"
+#include "decode/WindowRing.h"
 
 namespace quorle::detail {
 
@@ -27,30 +29,36 @@ namespace {
 // Output room the true path asks for at a time.
 constexpr size_t TRUE_PATH_ROOM = 4096;
 
-class ChunkRun {
+// A window the run took, and its chunks' numbers.
+struct RunWindow {
+    ChunkWindow input;
+    size_t firstChunk = 0;
+    size_t chunkCount = 0;
+};
+
+// Where a chunk lies, and where its decoding aims for: the next chunk's
+// start, the window's end of chunks, or the input's end.
+struct ChunkPlace {
+    ChunkWindow input;
+    uint64_t start = 0;
+    uint64_t target = 0;
+};
+
+class ChunkRun final : public PoolWork {
   public:
-    ChunkRun(const DecodeTable& table, const uint8_t* data, size_t end, uint64_t startBit,
-             const ChunkLayout& layout, ChunkSlots& slots)
+    ChunkRun(const DecodeTable& table, const ChunkLayout& layout, ChunkSlots& slots,
+             WorkerPool& pool, WindowRing* ring)
         : table(table),
-          data(data),
-          end(end),
-          startBit(startBit),
           chunkBits(std::max<uint64_t>(layout.chunkBits, 8)),
-          divisor(layout.lengthDivisor > 0 ? layout.lengthDivisor
-                                           : static_cast<uint32_t>(table.lengthDivisor())),
-          body{table,
-               data,
-               end,
-               divisor,
-               std::max<size_t>(layout.markCount, 1),
-               maxBytesPerBit(table)},
-          slots(slots) {
-        const uint64_t bodyBits = end * 8 - std::min<uint64_t>(startBit, end * 8);
-        chunkCount = static_cast<size_t>(std::max<uint64_t>(1, bodyBits / chunkBits));
+          divisor(chunkDivisor(table, layout)),
+          markCount(std::max<size_t>(layout.markCount, 1)),
+          bytesPerBit(maxBytesPerBit(table)),
+          ring(ring),
+          slots(slots),
+          pool(pool) {
         for (ChunkSlot& slot : slots) {
             slot.ready = false;  // a run that stopped early may have left it so
         }
-        truePos = startBit;
     }
     ChunkRun(const ChunkRun&) = delete;
     ChunkRun& operator=(const ChunkRun&) = delete;
@@ -60,98 +68,168 @@ class ChunkRun {
             const std::lock_guard lock(mutex);
             stopping = true;
         }
-        changed.notify_all();
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
+        forWorkers.notify_all();
+        pool.wait();
     }
 
-    void startWorkers(unsigned count) {
-        for (unsigned k = 0; k < count; ++k) {
-            try {
-                workers.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                return;  // fewer workers
-            } catch (const std::bad_alloc&) {
-                return;
-            }
+    void startWorkers(unsigned count) { pool.start(*this, count); }
+
+    // Takes a window: its chunks may be decoded from now on.
+    void publish(const ChunkWindow& input) {
+        const uint64_t last = input.next != UINT64_MAX ? input.next : input.end * 8;
+        const uint64_t bits = last - std::min(input.first, last);
+        {
+            const std::lock_guard lock(mutex);
+            RunWindow& window = windows[published % windows.size()];
+            window = {input, publishedChunks,
+                      static_cast<size_t>(std::max<uint64_t>(1, bits / chunkBits))};
+            publishedChunks += window.chunkCount;
+            lastPublished = input.next == UINT64_MAX;
+            ++published;
         }
+        forWorkers.notify_all();
     }
 
-    uint64_t run(OutputBuffer& output, IdleWork* idle) {
-        for (size_t k = 0; k < chunkCount; ++k) {
-            ChunkSlot& slot = slots[k % slots.size()];
-            for (std::unique_lock lock(mutex); !(slot.ready && slot.chunk == k);) {
-                if (idle != nullptr) {
-                    lock.unlock();
-                    if (!idle->step()) {
-                        idle = nullptr;
-                    }
-                    lock.lock();
-                } else if (mayTake()) {
-                    const size_t chunk = nextChunk++;
-                    lock.unlock();
-                    decode(chunk);
-                    lock.lock();
-                } else {
-                    changed.wait(lock);
+    // Anchors chunk after chunk, from bit `startBit` of the first window
+    // published; where the true path stopped.
+    StreamStop run(OutputBuffer& output, uint64_t startBit) {
+        truePos = startBit;
+        for (size_t k = 0;; ++k) {
+            while (k == publishedChunks) {
+                const ChunkWindow* input = lastPublished ? nullptr : ring->next();
+                if (input == nullptr) {
+                    // The last chunk's lanes leave a round or so before the
+                    // input's end: the true path takes what it can of it, so
+                    // that a caller reading on finds only an unfinished code left.
+                    advanceTo(UINT64_MAX, output);
+                    return {current, truePos};
                 }
+                publish(*input);
             }
-            const bool goOn = anchor(slot, output);
+            ChunkSlot& slot = slots[k % slots.size()];
+            waitFor(slot, k);
+            const bool goOn = enter(windowOf(k), output) && anchor(slot, output);
             {
                 const std::lock_guard lock(mutex);
                 slot.ready = false;
                 anchored = k + 1;
             }
-            changed.notify_all();
+            forWorkers.notify_one();
             if (!goOn) {
-                return truePos;
+                return {current, truePos};
             }
         }
-        // The last chunk's lanes leave a round or so before the input's end:
-        // the true path takes what it can of it, so that a caller reading on
-        // finds only an unfinished code left.
-        advanceTo(UINT64_MAX, output);
-        return truePos;
     }
 
   private:
-    // Chunk 0 starts at the body's first bit, every other one at a bit
-    // congruent to it modulo the lengths' divisor.
-    uint64_t chunkStart(size_t chunk) const {
-        const uint64_t offset = chunk * chunkBits;
-        return startBit + offset - offset % divisor;
-    }
-    uint64_t chunkTarget(size_t chunk) const {
-        return chunk + 1 < chunkCount ? chunkStart(chunk + 1) : UINT64_MAX;
-    }
-    bool mayTake() const {
-        return !stopping && nextChunk < chunkCount && nextChunk < anchored + slots.size();
+    RunWindow& window(size_t number) { return windows[number % windows.size()]; }
+
+    // The window chunk `chunk` lies in, among those taken and not left.
+    size_t windowOf(size_t chunk) {
+        size_t number = oldest;
+        while (chunk >= window(number).firstChunk + window(number).chunkCount) {
+            ++number;
+        }
+        return number;
     }
 
-    void work() {
+    ChunkPlace placeOf(size_t chunk) {
+        const RunWindow& in = window(windowOf(chunk));
+        const size_t k = chunk - in.firstChunk;
+        return {in.input, chunkStart(in, k),
+                k + 1 < in.chunkCount ? chunkStart(in, k + 1) : in.input.next};
+    }
+    // A window's chunk 0 starts at its first bit, every other one at a bit
+    // congruent to it modulo the lengths' divisor.
+    uint64_t chunkStart(const RunWindow& in, size_t k) const {
+        const uint64_t offset = k * chunkBits;
+        return in.input.first + offset - offset % divisor;
+    }
+
+    bool allTaken() const { return lastPublished && nextChunk == publishedChunks; }
+    bool mayTake() const {
+        return !stopping && nextChunk < publishedChunks && nextChunk < anchored + slots.size();
+    }
+
+    void work() override {
         for (std::unique_lock lock(mutex);;) {
-            changed.wait(lock, [this] { return stopping || nextChunk == chunkCount || mayTake(); });
+            forWorkers.wait(lock, [this] { return stopping || mayTake() || allTaken(); });
             if (!mayTake()) {
-                return;
+                return;  // the run ends, or has no more chunks for anyone
             }
-            const size_t chunk = nextChunk++;
-            lock.unlock();
-            decode(chunk);
-            lock.lock();
+            takeAndDecode(lock);
         }
     }
 
-    // Decodes a chunk into its slot, on a worker or on the calling thread.
-    void decode(size_t chunk) {
+    // Takes the next chunk and decodes it into its slot, on a worker or on
+    // the calling thread; `lock` is held before and after.
+    void takeAndDecode(std::unique_lock<std::mutex>& lock) {
+        const size_t chunk = nextChunk++;
+        const ChunkPlace place = placeOf(chunk);
+        lock.unlock();
         ChunkSlot& slot = slots[chunk % slots.size()];
-        decodeChunk(body, chunkStart(chunk), chunkTarget(chunk), slot);
+        const ChunkBody body{table,   place.input.data, place.input.end,
+                             divisor, markCount,        bytesPerBit};
+        decodeChunk(body, place.start, place.target, slot);
+        lock.lock();
+        slot.chunk = chunk;
+        slot.ready = true;
+        forCaller.notify_one();
+    }
+
+    // Waits for chunk `chunk` in `slot`, reading ahead meanwhile while there
+    // is anything to read, and decoding a chunk itself while one may be taken.
+    void waitFor(const ChunkSlot& slot, size_t chunk) {
+        for (std::unique_lock lock(mutex); !(slot.ready && slot.chunk == chunk);) {
+            if (readAhead) {
+                lock.unlock();
+                readAhead = readSome();
+                lock.lock();
+            } else if (mayTake()) {
+                takeAndDecode(lock);
+            } else {
+                forCaller.wait(lock);
+            }
+        }
+    }
+
+    // A piece of reading ahead, or a window read whole taken; false when
+    // neither can be done now.
+    bool readSome() {
+        if (ring == nullptr || lastPublished) {
+            return false;
+        }
+        if (const ChunkWindow* input = ring->takeReady()) {
+            publish(*input);
+            return true;
+        }
+        return ring->readSome();
+    }
+
+    // Moves the true path into window `number`, the next one, when it comes
+    // to the window's first chunk: from the bit where the window before
+    // stops being cut, or from short of it where that window's input ends
+    // first. False when it stopped before it came into this window's bytes.
+    bool enter(size_t number, OutputBuffer& output) {
+        if (number == current) {
+            return true;
+        }
+        const RunWindow& before = window(current);
+        const RunWindow& after = window(number);
+        advanceTo(before.input.next, output);
+        const uint64_t shift = (after.input.offset - before.input.offset) * 8;
+        if (truePos < shift) {
+            return false;
+        }
+        truePos -= shift;
         {
             const std::lock_guard lock(mutex);
-            slot.chunk = chunk;
-            slot.ready = true;
+            ++oldest;
+            current = number;
         }
-        changed.notify_all();
+        ring->release();
+        readAhead = true;  // a buffer is free
+        return true;
     }
 
     // The true path, as it anchors a chunk.
@@ -180,7 +258,7 @@ class ChunkRun {
                 return true;
             case Join::UNMET:
                 // No boundary shared: the chunk is decoded again, on the true path.
-                return advanceTo(chunkTarget(slot.chunk), output) == Advance::REACHED;
+                return advanceTo(placeOf(slot.chunk).target, output) == Advance::REACHED;
             case Join::AT_END:
             case Join::STOPPED:
             case Join::ENDED:
@@ -189,14 +267,15 @@ class ChunkRun {
         return false;
     }
 
-    // Decodes on the true path up to the first entry that starts at `bit` or
-    // past it; it stops before the end-of-data code, a missing node or the
-    // input's last bytes.
+    // Decodes on the true path, in the window it is in, up to the first entry
+    // that starts at `bit` or past it; it stops before the end-of-data code,
+    // a missing node or the window's last bytes.
     Advance advanceTo(uint64_t bit, OutputBuffer& output) {
+        const ChunkWindow& input = window(current).input;
         while (truePos < bit) {
             output.reserve(TRUE_PATH_ROOM);
             Chain chain{truePos, output.cursor(), output.limit()};
-            const ChainStop stop = decodeChain(table, data, end, chain, bit, nullptr);
+            const ChainStop stop = decodeChain(table, input.data, input.end, chain, bit, nullptr);
             output.commit(chain.out);
             truePos = chain.bit;
             if (stop != ChainStop::TARGET && stop != ChainStop::ROOM) {
@@ -207,44 +286,76 @@ class ChunkRun {
     }
 
     const DecodeTable& table;
-    const uint8_t* data;
-    size_t end;
-    uint64_t startBit;
     uint64_t chunkBits;
     uint32_t divisor;
-    ChunkBody body;
-    size_t chunkCount = 1;
-    uint64_t truePos = 0;  // the true path's position, a code boundary
+    size_t markCount;
+    double bytesPerBit;
+    WindowRing* ring;  // null for one window, the whole input
+
+    // The windows taken, `oldest` to `published`, at most as many as the
+    // ring holds.
+    std::array<RunWindow, WindowRing::COUNT> windows;
+    size_t oldest = 0;
+    size_t published = 0;
+    size_t publishedChunks = 0;
+    bool lastPublished = false;
+    size_t current = 0;     // the window the true path is in
+    uint64_t truePos = 0;   // the true path's position there, a code boundary
+    bool readAhead = true;  // the ring may have something to read
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable forWorkers;  // a chunk may be taken, or the run ends
+    std::condition_variable forCaller;   // a chunk is ready
     ChunkSlots& slots;
     size_t nextChunk = 0;  // the next chunk to decode
     size_t anchored = 0;   // chunks anchored, and their slots free
     bool stopping = false;
-    std::vector<std::thread> workers;
+    WorkerPool& pool;
 };
+
+// A run, or none when the slots' memory cannot be had.
+std::unique_ptr<ChunkRun> makeRun(const DecodeTable& table, unsigned threads,
+                                  const ChunkLayout& layout, ChunkSlots& slots, WorkerPool& pool,
+                                  WindowRing* ring) {
+    threads = std::max(threads, 1u);
+    try {
+        slots.resize(layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2);
+        auto run = std::make_unique<ChunkRun>(table, layout, slots, pool, ring);
+        run->startWorkers(threads - 1);
+        return run;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 }  // namespace
 
+uint32_t chunkDivisor(const DecodeTable& table, const ChunkLayout& layout) {
+    return layout.lengthDivisor > 0 ? layout.lengthDivisor
+                                    : static_cast<uint32_t>(table.lengthDivisor());
+}
+
 ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                           uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                          OutputBuffer& output, ChunkSlots& slots, IdleWork* idle) {
-    threads = std::max(threads, 1u);
-    const size_t slotCount = layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2;
-    std::unique_ptr<ChunkRun> run;
+                          OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool) {
     uint64_t at = startBit;  // all of it sequential, unless the run can be had
-    try {
-        slots.resize(slotCount);
-        run = std::make_unique<ChunkRun>(table, data, end, startBit, layout, slots);
-    } catch (const std::bad_alloc&) {
-        // no run: the sequential decoder takes all of it
-    }
-    if (run) {
-        run->startWorkers(threads - 1);
-        at = run->run(output, idle);
+    if (std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, nullptr)) {
+        run->publish({data, end, 0, startBit, UINT64_MAX});
+        at = run->run(output, startBit).bit;
     }
     return {at, at / 8 + NEAR_END_BYTES > end};
+}
+
+StreamStop decodeStreamInChunks(const DecodeTable& table, WindowRing& ring, unsigned threads,
+                                const ChunkLayout& layout, OutputBuffer& output, ChunkSlots& slots,
+                                WorkerPool& pool) {
+    std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, &ring);
+    const ChunkWindow* first = ring.next();
+    if (!run) {
+        return {0, first->first};
+    }
+    run->publish(*first);
+    return run->run(output, first->first);
 }
 
 }  // namespace quorle::detail

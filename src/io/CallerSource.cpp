@@ -35,11 +35,15 @@ void CallerSource::detach() {
     failAfterGivenBack = false;
 }
 
-void CallerSource::giveBack(std::span<const uint8_t> first, std::span<const uint8_t> second,
-                            bool thenFail) {
-    givenBack = {first, second};
+void CallerSource::giveBack(std::span<const std::span<const uint8_t>> spans, bool thenFail) {
+    givenBack = {};
+    const std::span<const std::span<const uint8_t>> kept =
+        spans.first(std::min(spans.size(), MAX_GIVEN_BACK));
+    std::copy(kept.begin(), kept.end(), givenBack.begin());
     failAfterGivenBack = thenFail;
-    taken -= first.size() + second.size();
+    for (const std::span<const uint8_t> back : givenBack) {
+        taken -= back.size();
+    }
 }
 
 size_t CallerSource::readBuffer(uint8_t* destination, size_t capacity) {
@@ -62,11 +66,12 @@ size_t CallerSource::readBuffer(uint8_t* destination, size_t capacity) {
 
 size_t CallerSource::readReader(uint8_t* destination, size_t capacity) {
     size_t count = 0;
-    std::span<const uint8_t>& back = givenBack[0].empty() ? givenBack[1] : givenBack[0];
-    if (!back.empty()) {
-        count = std::min(capacity, back.size());
-        std::memcpy(destination, back.data(), count);
-        back = back.subspan(count);
+    auto back = std::find_if(givenBack.begin(), givenBack.end(),
+                             [](std::span<const uint8_t> bytes) { return !bytes.empty(); });
+    if (back != givenBack.end()) {
+        count = std::min(capacity, back->size());
+        std::memcpy(destination, back->data(), count);
+        *back = back->subspan(count);
     } else if (failAfterGivenBack) {
         failAfterGivenBack = false;
         throw ReadError{};

@@ -38,11 +38,12 @@ class CallerSource final : public ByteSource {
     void attach(ByteSource& reader);
     void detach();
     bool readsReader() const { return mode == Mode::READER; }
-    // Bytes read from the reader and not used, `first` then `second`. They
-    // must stay where they are until they are read again. With `thenFail`,
-    // a read of the reader failed after them: the read that comes next
-    // fails as it did.
-    void giveBack(std::span<const uint8_t> first, std::span<const uint8_t> second, bool thenFail);
+    // Bytes read from the reader and not used, in order, MAX_GIVEN_BACK
+    // spans at most. They must stay where they are until they are read
+    // again. With `thenFail`, a read of the reader failed after them: the
+    // read that comes next fails as it did.
+    static constexpr size_t MAX_GIVEN_BACK = 4;
+    void giveBack(std::span<const std::span<const uint8_t>> spans, bool thenFail);
 
     // The caller's whole input, when decoding a whole buffer; else null.
     InputSpan* wholeBuffer() const {
@@ -68,7 +69,7 @@ class CallerSource final : public ByteSource {
     bool lastInput = false;
     const bool* holdInput = nullptr;
     ByteSource* reader = nullptr;
-    std::array<std::span<const uint8_t>, 2> givenBack;
+    std::array<std::span<const uint8_t>, MAX_GIVEN_BACK> givenBack;
     bool failAfterGivenBack = false;
 };
 
