@@ -1,59 +1,93 @@
 #include "decode/WorkerPool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <system_error>
 
 namespace quorle::detail {
 
+namespace {
+
+// Crews a fork() left behind: never destroyed, since that would join
+// threads of another process, and kept reachable, so that a leak checker
+// sees them as kept on purpose.
+std::atomic<void*> leftBehind{nullptr};
+
+}  // namespace
+
 WorkerPool::~WorkerPool() {
-    {
-        const std::lock_guard lock(mutex);
-        ending = true;
+    leaveParentsCrew();
+    if (!crew) {
+        return;
     }
-    wake.notify_all();
-    for (std::thread& thread : threads) {
+    {
+        const std::lock_guard lock(crew->mutex);
+        crew->ending = true;
+    }
+    crew->wake.notify_all();
+    for (std::thread& thread : crew->threads) {
         thread.join();
     }
 }
 
+void WorkerPool::leaveParentsCrew() {
+    if (crew && owner != getpid()) {
+        Crew* const parents = crew.release();
+        parents->parentsCrew = static_cast<Crew*>(leftBehind.exchange(parents));
+    }
+}
+
+WorkerPool::Crew& WorkerPool::ownCrew() {
+    leaveParentsCrew();
+    if (!crew) {
+        crew = std::make_unique<Crew>();
+        owner = getpid();
+    }
+    return *crew;
+}
+
 void WorkerPool::start(PoolWork& work, unsigned count) {
-    const std::lock_guard lock(mutex);
-    while (threads.size() < count) {
+    Crew& own = ownCrew();
+    const std::lock_guard lock(own.mutex);
+    while (own.threads.size() < count) {
         try {
-            threads.emplace_back([this] { serve(); });
+            own.threads.emplace_back([&own] { serve(own); });
         } catch (const std::system_error&) {
             break;  // fewer workers
         } catch (const std::bad_alloc&) {
             break;
         }
     }
-    job = &work;
-    waiting = std::min<unsigned>(count, static_cast<unsigned>(threads.size()));
-    wake.notify_all();
+    own.job = &work;
+    own.waiting = std::min<unsigned>(count, static_cast<unsigned>(own.threads.size()));
+    own.wake.notify_all();
 }
 
 void WorkerPool::wait() {
-    std::unique_lock lock(mutex);
-    waiting = 0;
-    done.wait(lock, [this] { return running == 0; });
-    job = nullptr;
+    Crew& own = *crew;
+    std::unique_lock lock(own.mutex);
+    own.waiting = 0;
+    own.done.wait(lock, [&own] { return own.running == 0; });
+    own.job = nullptr;
 }
 
-void WorkerPool::serve() {
-    for (std::unique_lock lock(mutex);;) {
-        wake.wait(lock, [this] { return ending || waiting > 0; });
-        if (ending) {
+void WorkerPool::serve(Crew& crew) {
+    for (std::unique_lock lock(crew.mutex);;) {
+        crew.wake.wait(lock, [&crew] { return crew.ending || crew.waiting > 0; });
+        if (crew.ending) {
             return;
         }
-        --waiting;
-        ++running;
-        PoolWork* const work = job;
+        --crew.waiting;
+        ++crew.running;
+        PoolWork* const work = crew.job;
         lock.unlock();
         work->work();
         lock.lock();
-        if (--running == 0) {
-            done.notify_all();
+        if (--crew.running == 0) {
+            crew.done.notify_all();
         }
     }
 }

@@ -5,9 +5,18 @@
 // work() once and goes back to waiting when that returns. The threads are
 // started as runs first ask for them, up to the most any run asked for, and
 // ended with the pool.
+//
+// A process made by fork() has none of its parent's threads, only the
+// memory that named them: there the pool starts a crew of its own and
+// leaves the parent's untouched (joining or signalling it would wait on
+// threads that do not exist), so that a decoder used before a fork() can be
+// used and freed in the child too.
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -39,16 +48,27 @@ class WorkerPool {
     void wait();
 
   private:
-    void serve();
+    // The threads and what they wait on, all of one process.
+    struct Crew {
+        std::mutex mutex;
+        std::condition_variable wake;  // work to take up, or the pool ending
+        std::condition_variable done;  // a thread finished its work
+        std::vector<std::thread> threads;
+        PoolWork* job = nullptr;
+        unsigned waiting = 0;  // threads yet to take up `job`
+        unsigned running = 0;  // threads inside job->work()
+        bool ending = false;
+        Crew* parentsCrew = nullptr;  // left behind by an earlier fork()
+    };
 
-    std::mutex mutex;
-    std::condition_variable wake;  // work to take up, or the pool ending
-    std::condition_variable done;  // a thread finished its work
-    std::vector<std::thread> threads;
-    PoolWork* job = nullptr;
-    unsigned waiting = 0;  // threads yet to take up `job`
-    unsigned running = 0;  // threads inside job->work()
-    bool ending = false;
+    static void serve(Crew& crew);
+    // After a fork(), puts the parent's crew aside, never to be touched.
+    void leaveParentsCrew();
+    // The crew of this process, started empty where there is none.
+    Crew& ownCrew();
+
+    std::unique_ptr<Crew> crew;
+    pid_t owner = 0;  // the process whose threads `crew` holds
 };
 
 }  // namespace quorle::detail
