@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "DecodeOutcome.h"
 #include "ListingFormat.h"
@@ -48,6 +49,14 @@ int64_t codeCharacters(const CodedHeader& header, int32_t leafCount) {
     return characters;
 }
 
+// Whether `line` ends with two spaces, `code` and a newline; compared in
+// place, with no string made for it.
+bool endsWithCode(std::string_view line, std::string_view code) {
+    return line.size() >= code.size() + 3 && line.ends_with('\n') &&
+           line.substr(line.size() - code.size() - 3, 2) == "  " &&
+           line.substr(line.size() - code.size() - 1, code.size()) == code;
+}
+
 // Checks every listed entry against the header and the entry before it.
 class ListingCheck {
   public:
@@ -61,7 +70,7 @@ class ListingCheck {
             const CodeTableEntry& entry = table[index];
             check(index, entry);
             const std::string line = formatLeafLine(index, entry.symbol, entry.code, wide);
-            if (!line.ends_with("  " + entry.code + "\n")) {
+            if (!endsWithCode(line, entry.code)) {
                 fail("leaf line does not end with the code", index);
             }
             previous = entry.code;
