@@ -21,9 +21,10 @@ using namespace quorle::detail;
 
 namespace {
 
-// One input in this many is coded on threads too: starting them costs more
-// than coding a fuzz-sized input.
-constexpr uint8_t ON_THREADS_ONE_IN = 8;
+// One input in this many is coded on threads too, in one of the two widths:
+// starting the threads of both passes costs far more than coding a
+// fuzz-sized input.
+constexpr uint8_t ON_THREADS_ONE_IN = 16;
 
 [[noreturn]] void fail(const char* what, int wide) {
     std::fprintf(stderr, "round trip (%s): %s\n", wide ? "wide" : "narrow", what);
@@ -64,8 +65,8 @@ void decodesBack(std::span<const uint8_t> coded, std::span<const uint8_t> input,
 }
 
 // The first bytes choose the threads (2 to 4), the chunks (1 to 16 of
-// them: handing a chunk on costs more than coding it) and the slots (0: the
-// encoder's own count).
+// them: handing a chunk on costs more than coding it), the slots (0: the
+// encoder's own count) and the width coded on threads.
 void sameOnThreads(std::span<const uint8_t> input, int wide, const std::vector<uint8_t>& alone) {
     MemoryTwoPassSource source(input);
     VectorSink sink;
@@ -81,7 +82,7 @@ void sameOnThreads(std::span<const uint8_t> input, int wide, const std::vector<u
 void roundTrip(std::span<const uint8_t> input, int wide) {
     const std::vector<uint8_t> coded = encoded(input, wide);
     decodesBack(coded, input, wide);
-    if (input.size() >= 3 && input[0] % ON_THREADS_ONE_IN == 0) {
+    if (input.size() >= 3 && input[0] % ON_THREADS_ONE_IN == 0 && input[2] / 4 % 2 == wide) {
         sameOnThreads(input, wide, coded);
     }
 }
