@@ -66,12 +66,17 @@ quorle_decoder* keptDecoder(std::span<const uint8_t> coded) {
     return wideSymbols(coded) ? wide : narrow;
 }
 
+std::unique_ptr<CodeNode> readTree(BitInput& input, CodedHeader& header, int32_t& leafCount) {
+    readHeader(input, header);
+    leafCount = 0;
+    return buildTree(leafCount, header.leaves, 0);
+}
+
 Outcome treeWalk(std::span<const uint8_t> coded) {
     CodedHeader& header = keptHeader(coded);
     return decodeInMemory(coded, [&header](BitInput& input, OutputBuffer& output) {
-        readHeader(input, header);
-        int32_t index = 0;
-        const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+        int32_t leafCount = 0;
+        const std::unique_ptr<CodeNode> root = readTree(input, header, leafCount);
         decodeByTreeWalk(input, root.get(), header, output);
     });
 }

@@ -20,7 +20,7 @@
 #include "format/DecodeError.h"
 #include "io/ByteSource.h"
 #include "list/ListingSlices.h"
-#include "tree/BuildTree.h"
+#include "tree/CodeNode.h"
 #include "tree/TreeShape.h"
 
 using namespace quorle::detail;
@@ -113,9 +113,8 @@ class ListingCheck {
 void listBytes(std::span<const uint8_t> bytes) {
     BitInput input(std::make_unique<MemorySource>(bytes));
     CodedHeader& header = quorle::fuzz::keptHeader(bytes);
-    readHeader(input, header);
     int32_t leafCount = 0;
-    const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
+    const std::unique_ptr<CodeNode> root = quorle::fuzz::readTree(input, header, leafCount);
     const bool wide = header.flags & WIDE_SYMBOLS;
     const TreeShape shape = shapeOf(header.leaves, leafCount);
     quorle_header fields{};
