@@ -42,11 +42,13 @@ void BitOutput::putWords(const std::vector<uint32_t>& words, int32_t length) {
     }
 }
 
-// Drains, and grows the buffer (at least doubling it) when even an empty one
-// is too small.
+// Drains, and grows the buffer (at least doubling it, up to CAPACITY) while
+// it holds fewer than four such reservations: a reservation is the most a
+// coding step may write, and a buffer only just larger would hand the sink a
+// block of what one step wrote, a few KiB.
 void BitOutput::makeRoom(size_t bytes) {
     drain();
-    if (bytes <= capacity) {
+    if (capacity == CAPACITY || bytes <= capacity / 4) {
         return;
     }
     capacity = std::min(std::max(bytes, 2 * capacity), CAPACITY);
