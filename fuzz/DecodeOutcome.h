@@ -48,6 +48,11 @@ quorle_decoder* keptDecoder(std::span<const uint8_t> coded);
 std::unique_ptr<detail::CodeNode> readTree(detail::BitInput& input, detail::CodedHeader& header,
                                            int32_t& leafCount);
 
+// The whole of `coded` decoded by `decoder` into a buffer of
+// quorle_decode_bound's size; aborts when that is not room enough for a
+// decoding without an error.
+Outcome decodeWhole(quorle_decoder* decoder, std::span<const uint8_t> coded);
+
 // The plain tree walk over the whole input, one bit per step: what every
 // faster way must match.
 Outcome treeWalk(std::span<const uint8_t> coded);

@@ -51,15 +51,11 @@ void decodesBack(std::span<const uint8_t> coded, std::span<const uint8_t> input,
     if (decoder == nullptr) {
         return;
     }
-    std::vector<uint8_t> output(quorle_decode_bound(coded.data(), coded.size()));
-    quorle_result result{};
-    if (quorle_decoder_decode(decoder, output.data(), output.size(), coded.data(), coded.size(),
-                              &result) != QUORLE_OK ||
-        result.error != QUORLE_ERROR_NONE) {
+    const quorle::fuzz::Outcome decoded = quorle::fuzz::decodeWhole(decoder, coded);
+    if (decoded.error != QUORLE_ERROR_NONE) {
         fail("the coded file does not decode", wide);
     }
-    if (!std::equal(output.begin(), output.begin() + static_cast<long>(result.written),
-                    input.begin(), input.end())) {
+    if (!std::equal(decoded.output.begin(), decoded.output.end(), input.begin(), input.end())) {
         fail("the bytes decoded differ from the input", wide);
     }
 }

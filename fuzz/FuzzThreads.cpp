@@ -25,15 +25,6 @@ namespace {
 // Windows a body read through a function, or pushed, spans, about, at most.
 constexpr size_t MOST_WINDOWS = 4;
 
-Outcome wholeBuffer(quorle_decoder* decoder, std::span<const uint8_t> coded) {
-    std::vector<uint8_t> output(quorle_decode_bound(coded.data(), coded.size()));
-    quorle_result result{};
-    quorle_decoder_decode(decoder, output.data(), output.size(), coded.data(), coded.size(),
-                          &result);
-    output.resize(result.written);
-    return {output, result.error, result.consumed};
-}
-
 // The input taken is not compared: the read function is asked for more than
 // the body needs.
 Outcome readThrough(quorle_decoder* decoder, std::span<const uint8_t> coded, size_t consumed) {
@@ -68,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.windowBytes = std::max<size_t>(32 + data[1] % 300u, coded.size() / MOST_WINDOWS);
     quorle::detail::setTestChunkLayout(decoder, &layout);
 #endif
-    expectSame("threads", wholeBuffer(decoder, coded), reference);
+    expectSame("threads", decodeWhole(decoder, coded), reference);
     expectSame("threads on a stream", readThrough(decoder, coded, reference.consumed), reference);
     expectSame("streaming on threads", decodeCut(decoder, coded, data[0], data[1]), reference);
 #ifdef QUORLE_TEST_HOOKS
