@@ -1,7 +1,7 @@
 // Bits packed most significant bit first into bytes, gathered in a buffer
 // and handed to a sink in blocks; the last byte is padded with zeros. The
-// buffer starts small and grows to what is reserved, so that a header or a
-// short body costs a small buffer.
+// buffer starts small and grows, up to CAPACITY, as reservations ask for
+// more, so that a header or a short body costs a small buffer.
 //
 // The bits not yet complete in a byte sit in a 64-bit buffer. Each append
 // shifts a code in and stores the whole buffer as eight bytes at the write
