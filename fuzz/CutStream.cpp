@@ -9,10 +9,18 @@ namespace quorle::fuzz {
 
 namespace {
 
-// Sizes from 1 up to about 2^(seed % 13), drawn by a small generator.
+// Input pieces a run is cut into, about, at most. A piece that ends inside a
+// code costs the decoder an exception to suspend on, which takes longer than
+// decoding a fuzz-sized body; cuts anywhere, of any size, still come, since
+// the seeds and the input's size move them.
+constexpr size_t MOST_PIECES = 32;
+
+// Sizes from 1 up to about 2^(seed % 13), or up to `least` when that is
+// more, drawn by a small generator.
 class Sizes {
   public:
-    explicit Sizes(uint8_t seed) : state(seed * 2654435761u + 1), limit(size_t{1} << (seed % 13)) {}
+    explicit Sizes(uint8_t seed, size_t least = 1)
+        : state(seed * 2654435761u + 1), limit(std::max(size_t{1} << (seed % 13), least)) {}
     size_t next() {
         state = state * 1103515245u + 12345u;
         return 1 + (state >> 8) % limit;
@@ -28,7 +36,7 @@ class Sizes {
 Outcome decodeCut(quorle_decoder* decoder, std::span<const uint8_t> coded, uint8_t inSeed,
                   uint8_t outSeed) {
     quorle_decoder_reset(decoder);
-    Sizes chunks(inSeed);
+    Sizes chunks(inSeed, 2 * coded.size() / MOST_PIECES);
     Sizes rooms(outSeed);
     Outcome outcome;
     std::vector<uint8_t> space;

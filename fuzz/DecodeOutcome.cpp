@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "decode/BitInput.h"
 #include "decode/CodedHeader.h"
@@ -66,12 +67,33 @@ quorle_decoder* keptDecoder(std::span<const uint8_t> coded) {
     return wideSymbols(coded) ? wide : narrow;
 }
 
+std::unique_ptr<CodeNode> readTree(BitInput& input, CodedHeader& header, int32_t& leafCount) {
+    readHeader(input, header);
+    leafCount = 0;
+    return buildTree(leafCount, header.leaves, 0);
+}
+
+Outcome decodeWhole(quorle_decoder* decoder, std::span<const uint8_t> coded) {
+    // Kept from one input to the next: the bound is many times the input,
+    // too large to clear for each.
+    static std::vector<uint8_t> room;
+    room.resize(quorle_decode_bound(coded.data(), coded.size()));
+    quorle_result result{};
+    if (quorle_decoder_decode(decoder, room.data(), room.size(), coded.data(), coded.size(),
+                              &result) >= QUORLE_NEED_OUTPUT &&
+        result.error == QUORLE_ERROR_NONE) {
+        std::fprintf(stderr, "whole buffer: no room in the bound, or no error\n");
+        std::abort();
+    }
+    const auto written = static_cast<long>(result.written);
+    return {{room.begin(), room.begin() + written}, result.error, result.consumed};
+}
+
 Outcome treeWalk(std::span<const uint8_t> coded) {
     CodedHeader& header = keptHeader(coded);
     return decodeInMemory(coded, [&header](BitInput& input, OutputBuffer& output) {
-        readHeader(input, header);
-        int32_t index = 0;
-        const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+        int32_t leafCount = 0;
+        const std::unique_ptr<CodeNode> root = readTree(input, header, leafCount);
         decodeByTreeWalk(input, root.get(), header, output);
     });
 }

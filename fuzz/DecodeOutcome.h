@@ -5,26 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "quorle/quorle.h"
+#include "support/DecodeInMemory.h"
 
 namespace quorle::detail {
 class BitInput;
+class CodeNode;
 class OutputBuffer;
 struct CodedHeader;
 }  // namespace quorle::detail
 
 namespace quorle::fuzz {
 
-struct Outcome {
-    std::vector<uint8_t> output;
-    int error = QUORLE_ERROR_NONE;  // the data's error code
-    size_t consumed = 0;            // input bytes taken, where the decoding tells them
-
-    bool operator==(const Outcome&) const = default;
-};
+// The bytes written, the data's error code and the input bytes taken, where
+// the decoding tells them: what the tests compare too.
+using Outcome = detail::DecodeOutcome;
 
 // Decodes `coded` from memory with `decode` into a small output buffer, so
 // that decoded runs cross many flushes; the input taken is the byte that
@@ -43,6 +42,16 @@ detail::CodedHeader& keptHeader(std::span<const uint8_t> coded);
 // and more, and one whose header changes width its leaf list. Null when
 // memory ran out.
 quorle_decoder* keptDecoder(std::span<const uint8_t> coded);
+
+// Reads the header from `input` into `header` and rebuilds its tree, as the
+// decoder does; `leafCount` gets the leaves the tree took. Throws DecodeError.
+std::unique_ptr<detail::CodeNode> readTree(detail::BitInput& input, detail::CodedHeader& header,
+                                           int32_t& leafCount);
+
+// The whole of `coded` decoded by `decoder` into a buffer of
+// quorle_decode_bound's size; aborts when that is not room enough for a
+// decoding without an error.
+Outcome decodeWhole(quorle_decoder* decoder, std::span<const uint8_t> coded);
 
 // The plain tree walk over the whole input, one bit per step: what every
 // faster way must match.

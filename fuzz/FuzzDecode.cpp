@@ -20,7 +20,7 @@
 #include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
 #include "io/ByteSource.h"
-#include "tree/BuildTree.h"
+#include "tree/CodeNode.h"
 
 using namespace quorle::detail;
 using quorle::fuzz::Outcome;
@@ -56,9 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (input.isEmpty()) {
             return 0;  // nothing to decode, whichever way
         }
-        readHeader(input, header);
-        int32_t index = 0;
-        root = buildTree(index, header.leaves, 0);
+        int32_t leafCount = 0;
+        root = quorle::fuzz::readTree(input, header, leafCount);
     } catch (const DecodeError&) {
         return 0;  // every way fails in the same header reader or rebuild
     }

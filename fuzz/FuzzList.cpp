@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "DecodeOutcome.h"
 #include "ListingFormat.h"
@@ -19,7 +20,7 @@
 #include "format/DecodeError.h"
 #include "io/ByteSource.h"
 #include "list/ListingSlices.h"
-#include "tree/BuildTree.h"
+#include "tree/CodeNode.h"
 #include "tree/TreeShape.h"
 
 using namespace quorle::detail;
@@ -48,6 +49,14 @@ int64_t codeCharacters(const CodedHeader& header, int32_t leafCount) {
     return characters;
 }
 
+// Whether `line` ends with two spaces, `code` and a newline; compared in
+// place, with no string made for it.
+bool endsWithCode(std::string_view line, std::string_view code) {
+    return line.size() >= code.size() + 3 && line.ends_with('\n') &&
+           line.substr(line.size() - code.size() - 3, 2) == "  " &&
+           line.substr(line.size() - code.size() - 1, code.size()) == code;
+}
+
 // Checks every listed entry against the header and the entry before it.
 class ListingCheck {
   public:
@@ -61,7 +70,7 @@ class ListingCheck {
             const CodeTableEntry& entry = table[index];
             check(index, entry);
             const std::string line = formatLeafLine(index, entry.symbol, entry.code, wide);
-            if (!line.ends_with("  " + entry.code + "\n")) {
+            if (!endsWithCode(line, entry.code)) {
                 fail("leaf line does not end with the code", index);
             }
             previous = entry.code;
@@ -104,9 +113,8 @@ class ListingCheck {
 void listBytes(std::span<const uint8_t> bytes) {
     BitInput input(std::make_unique<MemorySource>(bytes));
     CodedHeader& header = quorle::fuzz::keptHeader(bytes);
-    readHeader(input, header);
     int32_t leafCount = 0;
-    const std::unique_ptr<CodeNode> root = buildTree(leafCount, header.leaves, 0);
+    const std::unique_ptr<CodeNode> root = quorle::fuzz::readTree(input, header, leafCount);
     const bool wide = header.flags & WIDE_SYMBOLS;
     const TreeShape shape = shapeOf(header.leaves, leafCount);
     quorle_header fields{};

@@ -5,6 +5,7 @@
 // cuts it. The first two bytes seed the layout and the cuts, the rest is the
 // coded file. Each must write the tree walk's bytes and stop with its error,
 // taking the same input; any difference, crash or sanitizer report is a bug.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,14 +22,8 @@ using quorle::detail::ByteWriter;
 
 namespace {
 
-Outcome wholeBuffer(quorle_decoder* decoder, std::span<const uint8_t> coded) {
-    std::vector<uint8_t> output(quorle_decode_bound(coded.data(), coded.size()));
-    quorle_result result{};
-    quorle_decoder_decode(decoder, output.data(), output.size(), coded.data(), coded.size(),
-                          &result);
-    output.resize(result.written);
-    return {output, result.error, result.consumed};
-}
+// Windows a body read through a function, or pushed, spans, about, at most.
+constexpr size_t MOST_WINDOWS = 4;
 
 // The input taken is not compared: the read function is asked for more than
 // the body needs.
@@ -59,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.chunkBits = 97 + (data[0] | unsigned{data[1]} << 8) % 419;
     layout.markCount = 8;
     layout.slotCount = 1 + data[1] % 4u;
-    layout.windowBytes = 32 + data[1] % 300u;
+    // The threads are started for each window: more than a few windows an
+    // input would take longer to start than to decode.
+    layout.windowBytes = std::max<size_t>(32 + data[1] % 300u, coded.size() / MOST_WINDOWS);
     quorle::detail::setTestChunkLayout(decoder, &layout);
 #endif
-    expectSame("threads", wholeBuffer(decoder, coded), reference);
+    expectSame("threads", decodeWhole(decoder, coded), reference);
     expectSame("threads on a stream", readThrough(decoder, coded, reference.consumed), reference);
     expectSame("streaming on threads", decodeCut(decoder, coded, data[0], data[1]), reference);
 #ifdef QUORLE_TEST_HOOKS

@@ -17,7 +17,9 @@ size_t BitInput::blockSizeFor(const ByteSource& source) {
 }
 
 BitInput::BitInput(std::unique_ptr<ByteSource> source)
-    : input(std::move(source)), block(blockSizeFor(*input)) {
+    : input(std::move(source)),
+      blockSize(blockSizeFor(*input)),
+      block(std::make_unique_for_overwrite<uint8_t[]>(blockSize)) {
     fetch();
 }
 
@@ -61,15 +63,15 @@ bool BitInput::fetch() {
         return false;
     }
     const size_t unread = end - next;
-    if (unread == block.size()) {
+    if (unread == blockSize) {
         return true;  // no room to read into: everything held is still unread
     }
     if (next > 0 && unread > 0) {
-        std::memmove(block.data(), block.data() + next, unread);
+        std::memmove(block.get(), block.get() + next, unread);
     }
     next = 0;
     end = unread;
-    const size_t count = input->read(block.data() + end, block.size() - end);
+    const size_t count = input->read(block.get() + end, blockSize - end);
     end += count;
     bytesDelivered += static_cast<int64_t>(count);
     sourceEnded = count == 0;

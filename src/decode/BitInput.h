@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "io/ByteSource.h"
 
@@ -45,7 +44,7 @@ class BitInput {
 
     // Block access. The bytes before `blockEnd()` are the input's; nothing may be
     // read past them.
-    const uint8_t* blockData() const { return block.data(); }
+    const uint8_t* blockData() const { return block.get(); }
     size_t blockEnd() const { return end; }
     uint64_t bitCursor() const { return next * 8 + static_cast<uint64_t>(bitOffset); }
     // Marks every bit before `cursor` (at most blockEnd() * 8) as read.
@@ -68,7 +67,7 @@ class BitInput {
         bitOffset = 0;
     }
     // Bytes the block can hold: fetch() reads nothing once that many are unread.
-    size_t blockCapacity() const { return block.size(); }
+    size_t blockCapacity() const { return blockSize; }
 
   private:
     void loadMore();
@@ -79,9 +78,12 @@ class BitInput {
     static constexpr size_t MIN_BLOCK_SIZE = 4096;
 
     std::unique_ptr<ByteSource> input;
-    std::vector<uint8_t> block;  // bytes read from the source, not yet used up
-    size_t next = 0;             // the byte holding the next unread bit
-    size_t end = 0;              // one past the last valid byte of `block`
+    size_t blockSize;
+    // Bytes read from the source, not yet used up; not cleared, since every
+    // byte is read into it before it is used.
+    std::unique_ptr<uint8_t[]> block;
+    size_t next = 0;  // the byte holding the next unread bit
+    size_t end = 0;   // one past the last valid byte of `block`
     bool sourceEnded = false;
     int64_t bytesDelivered = 0;  // every byte the source has given so far
     int32_t bitOffset = 0;       // bits of block[next] already read, 0 to 7

@@ -4,7 +4,10 @@
 
 namespace quorle::detail {
 
-OutputBuffer::OutputBuffer(ByteSink& sink, size_t capacity) : target(sink), buffer(capacity) {}
+OutputBuffer::OutputBuffer(ByteSink& sink, size_t capacity)
+    : target(sink),
+      capacity(capacity),
+      buffer(std::make_unique_for_overwrite<uint8_t[]>(capacity)) {}
 
 OutputBuffer::~OutputBuffer() {
     flush();
@@ -12,7 +15,7 @@ OutputBuffer::~OutputBuffer() {
 
 void OutputBuffer::flush() {
     if (used > 0) {
-        target.write(buffer.data(), used);
+        target.write(buffer.get(), used);
         flushed += static_cast<int64_t>(used);
         used = 0;
     }
@@ -30,18 +33,19 @@ void OutputBuffer::stopIfFailed() const {
 }
 
 void OutputBuffer::reserve(size_t count) {
-    if (buffer.size() - used >= count) {
+    if (capacity - used >= count) {
         return;
     }
     makeRoom();
-    if (buffer.size() < count) {
-        buffer.resize(count);
+    if (capacity < count) {
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(count);
+        capacity = count;
     }
 }
 
 void OutputBuffer::write(const uint8_t* bytes, size_t count) {
-    if (count <= buffer.size() - used) {
-        std::memcpy(buffer.data() + used, bytes, count);
+    if (count <= capacity - used) {
+        std::memcpy(buffer.get() + used, bytes, count);
         used += count;
         return;
     }

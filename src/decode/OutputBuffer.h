@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "io/ByteSink.h"
 
@@ -17,7 +17,7 @@ class OutputBuffer {
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
     void put(uint8_t byte) {
-        if (used == buffer.size()) {
+        if (used == capacity) {
             makeRoom();
         }
         buffer[used++] = byte;
@@ -39,9 +39,9 @@ class OutputBuffer {
     // reserve(count), and commit(p) takes the bytes before `p` as written.
     // Bytes stored past the committed position are scratch and never written.
     void reserve(size_t count);
-    uint8_t* cursor() { return buffer.data() + used; }
-    uint8_t* limit() { return buffer.data() + buffer.size(); }
-    void commit(uint8_t* position) { used = static_cast<size_t>(position - buffer.data()); }
+    uint8_t* cursor() { return buffer.get() + used; }
+    uint8_t* limit() { return buffer.get() + capacity; }
+    void commit(uint8_t* position) { used = static_cast<size_t>(position - buffer.get()); }
 
     // Drops the bytes buffered, unwritten: after a sink that refused them.
     void discard() { used = 0; }
@@ -58,7 +58,9 @@ class OutputBuffer {
     void stopIfFailed() const;
 
     ByteSink& target;
-    std::vector<uint8_t> buffer;
+    size_t capacity;
+    // Not cleared: a byte is stored before it is handed on.
+    std::unique_ptr<uint8_t[]> buffer;
     size_t used = 0;
     int64_t flushed = 0;  // bytes already handed to the sink
 };

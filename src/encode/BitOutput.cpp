@@ -7,14 +7,18 @@ namespace quorle::detail {
 namespace {
 
 constexpr size_t SLACK = 8;  // the eight-byte store at the last position
+constexpr size_t FIRST_CAPACITY = 4096;
 
 }  // namespace
 
 BitOutput::BitOutput(ByteSink& target)
     : sink(target),
-      buffer(CAPACITY + SLACK, 0),
-      limit(buffer.data() + CAPACITY),
-      state{buffer.data(), 0, 0} {}
+      buffer(std::make_unique_for_overwrite<uint8_t[]>(FIRST_CAPACITY + SLACK)),
+      capacity(FIRST_CAPACITY),
+      limit(buffer.get() + capacity),
+      state{buffer.get(), 0, 0} {
+    buffer[0] = 0;  // the byte drain() moves to the front, even when nothing was appended
+}
 
 void BitOutput::put(uint64_t value, int32_t width) {
     reserve(16);
@@ -38,13 +42,30 @@ void BitOutput::putWords(const std::vector<uint32_t>& words, int32_t length) {
     }
 }
 
+// Drains, and grows the buffer (at least doubling it, up to CAPACITY) while
+// it holds fewer than four such reservations: a reservation is the most a
+// coding step may write, and a buffer only just larger would hand the sink a
+// block of what one step wrote, a few KiB.
+void BitOutput::makeRoom(size_t bytes) {
+    drain();
+    if (capacity == CAPACITY || bytes <= capacity / 4) {
+        return;
+    }
+    capacity = std::min(std::max(bytes, 2 * capacity), CAPACITY);
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity + SLACK);
+    grown[0] = buffer[0];
+    buffer = std::move(grown);
+    limit = buffer.get() + capacity;
+    state.next = buffer.get();
+}
+
 void BitOutput::drain() {
-    const auto complete = static_cast<size_t>(state.next - buffer.data());
-    sink.write(buffer.data(), complete);
+    const auto complete = static_cast<size_t>(state.next - buffer.get());
+    sink.write(buffer.get(), complete);
     drained += static_cast<int64_t>(complete);
     // The partly filled byte moves to the front; the last append wrote it.
     buffer[0] = *state.next;
-    state.next = buffer.data();
+    state.next = buffer.get();
 }
 
 void BitOutput::finish() {
@@ -58,7 +79,7 @@ void BitOutput::finish() {
 }
 
 uint64_t BitOutput::bitsWritten() const {
-    return static_cast<uint64_t>(drained + (state.next - buffer.data())) * 8 + state.count;
+    return static_cast<uint64_t>(drained + (state.next - buffer.get())) * 8 + state.count;
 }
 
 int64_t BitOutput::bytesWritten() const {

@@ -1,5 +1,7 @@
-// Bits packed most significant bit first into bytes, gathered in a large
-// buffer and handed to a sink in blocks; the last byte is padded with zeros.
+// Bits packed most significant bit first into bytes, gathered in a buffer
+// and handed to a sink in blocks; the last byte is padded with zeros. The
+// buffer starts small and grows, up to CAPACITY, as reservations ask for
+// more, so that a header or a short body costs a small buffer.
 //
 // The bits not yet complete in a byte sit in a 64-bit buffer. Each append
 // shifts a code in and stores the whole buffer as eight bytes at the write
@@ -10,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "io/ByteSink.h"
@@ -66,7 +69,7 @@ class BitOutput {
     // of the buffer, handing the complete bytes to the sink if needed.
     void reserve(size_t bytes) {
         if (static_cast<size_t>(limit - state.next) < bytes) {
-            drain();
+            makeRoom(bytes);
         }
     }
 
@@ -84,11 +87,15 @@ class BitOutput {
     uint64_t bitsWritten() const;
 
   private:
+    void makeRoom(size_t bytes);
     void drain();
 
     ByteSink& sink;
-    std::vector<uint8_t> buffer;
-    uint8_t* limit;  // where reserved room ends; the slack for the last store follows
+    // Not cleared: every byte is stored before it is read, and a short
+    // output touches only the start of it.
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t capacity;  // bytes before the slack
+    uint8_t* limit;   // where reserved room ends; the slack for the last store follows
     BitCursor state;
     int64_t drained = 0;  // bytes already handed to the sink
 };

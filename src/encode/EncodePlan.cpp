@@ -12,14 +12,11 @@ bool EncodePlan::wide() const {
 }
 
 EncodePlan planEncoding(const SymbolCounts& counts) {
-    const std::vector<uint64_t> perValue = counts.counts();
     std::vector<int32_t> symbols;  // leaves in symbol order, the end-of-data leaf last
     std::vector<uint64_t> weights;
-    for (size_t value = 0; value < perValue.size(); ++value) {
-        if (perValue[value] > 0) {
-            symbols.push_back(static_cast<int32_t>(value));
-            weights.push_back(perValue[value]);
-        }
+    for (const SymbolWeight& present : counts.present()) {
+        symbols.push_back(present.symbol);
+        weights.push_back(present.count);
     }
     if (symbols.empty()) {
         symbols.push_back(0);

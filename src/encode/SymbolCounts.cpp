@@ -1,14 +1,9 @@
 #include "encode/SymbolCounts.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace quorle::detail {
-
-SymbolCounts::SymbolCounts(bool wide) : isWide(wide) {
-    if (wide) {
-        pairs.assign(65536, 0);
-    }
-}
 
 void SymbolCounts::add(std::span<const uint8_t> block) {
     assert(leftover == -1 || block.empty());
@@ -29,7 +24,15 @@ void SymbolCounts::add(const SymbolCounts& other) {
     for (size_t value = 0; value < narrow.size(); ++value) {
         narrow[value] += other.narrow[value];
     }
-    for (size_t value = 0; value < pairs.size(); ++value) {
+    if (pairs.empty() && other.pairs.empty() && few.size() + other.few.size() <= FEW_SYMBOLS) {
+        few.insert(few.end(), other.few.begin(), other.few.end());
+        return;
+    }
+    countEachPair();
+    for (const uint16_t value : other.few) {
+        ++pairs[value];
+    }
+    for (size_t value = 0; value < other.pairs.size(); ++value) {
         pairs[value] += other.pairs[value];
     }
 }
@@ -58,19 +61,58 @@ void SymbolCounts::addNarrow(std::span<const uint8_t> block) {
 void SymbolCounts::addWide(std::span<const uint8_t> block) {
     const uint8_t* p = block.data();
     const uint8_t* end = p + block.size();
-    for (; end - p >= 2; p += 2) {
-        ++pairs[static_cast<size_t>(p[0] | p[1] << 8)];
+    const size_t symbols = block.size() / 2;
+    if (pairs.empty() && few.size() + symbols <= FEW_SYMBOLS) {
+        for (; end - p >= 2; p += 2) {
+            few.push_back(static_cast<uint16_t>(p[0] | p[1] << 8));
+        }
+    } else {
+        countEachPair();
+        for (; end - p >= 2; p += 2) {
+            ++pairs[static_cast<size_t>(p[0] | p[1] << 8)];
+        }
     }
     if (p < end) {
         leftover = *p;
     }
 }
 
-std::vector<uint64_t> SymbolCounts::counts() const {
-    if (isWide) {
-        return pairs;
+// Gives up the list for the table of every value.
+void SymbolCounts::countEachPair() {
+    if (!pairs.empty()) {
+        return;
     }
-    return {narrow.begin(), narrow.end()};
+    pairs.assign(65536, 0);
+    for (const uint16_t value : few) {
+        ++pairs[value];
+    }
+    std::vector<uint16_t>().swap(few);
+}
+
+std::vector<SymbolWeight> SymbolCounts::present() const {
+    std::vector<SymbolWeight> weights;
+    auto addEach = [&weights](const auto& counts) {
+        for (size_t value = 0; value < counts.size(); ++value) {
+            if (counts[value] > 0) {
+                weights.push_back({static_cast<int32_t>(value), counts[value]});
+            }
+        }
+    };
+    if (!isWide) {
+        addEach(narrow);
+    } else if (!pairs.empty()) {
+        addEach(pairs);
+    } else {
+        std::vector<uint16_t> sorted = few;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (i == 0 || sorted[i] != sorted[i - 1]) {
+                weights.push_back({sorted[i], 0});
+            }
+            ++weights.back().count;
+        }
+    }
+    return weights;
 }
 
 }  // namespace quorle::detail
