@@ -1,6 +1,7 @@
 #include "encode/EncodeStream.h"
 
-#include <vector>
+#include <memory>
+#include <span>
 
 #include "encode/BitOutput.h"
 #include "encode/BodyEncoder.h"
@@ -18,7 +19,10 @@ constexpr size_t BLOCK_SIZE = 256 * 1024;
 
 // Both passes on the calling thread, a block at a time.
 EncodeSummary encodeAlone(TwoPassSource& input, bool wide, ByteSink& output) {
-    std::vector<uint8_t> buffer(BLOCK_SIZE);
+    // Not cleared: a source reads into it before anything is taken out, and
+    // a source in memory hands out its own bytes and never touches it.
+    const auto room = std::make_unique_for_overwrite<uint8_t[]>(BLOCK_SIZE);
+    const std::span<uint8_t> buffer(room.get(), BLOCK_SIZE);
     SymbolCounts counts(wide);
     const bool mayChange = input.mayChange();
     PassChecksum counted;  // of the first pass, when the input may change
