@@ -13,10 +13,10 @@
 #include "decode/ChainDecoder.h"
 #include "decode/DecodeTable.h"
 #include "decode/LookupKernel.h"
+#include "decode/X86Kernels.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if QUORLE_X86_KERNELS
 #include <immintrin.h>
-#define QUORLE_X86_KERNELS 1
 #endif
 
 namespace quorle::detail {
@@ -70,7 +70,7 @@ size_t runPortable(const ByteMap& map, const uint8_t* in, uint32_t shift, size_t
     return codes;
 }
 
-#ifdef QUORLE_X86_KERNELS
+#if QUORLE_X86_KERNELS
 
 // A 256-byte map looked up through 16-byte shuffles takes sixteen of them, one
 // for each value of a code's high four bits, indexed by its low four: each
@@ -221,7 +221,7 @@ struct Avx512Codes {
 
 KernelRun kernelRun(ByteMapKernel kernel) {
     switch (kernel) {
-#ifdef QUORLE_X86_KERNELS
+#if QUORLE_X86_KERNELS
         case ByteMapKernel::AVX512_VBMI:
             return runVbmi;
         case ByteMapKernel::AVX512:
@@ -264,7 +264,7 @@ void ByteMap::build(const FlatNode* nodes, bool wideSymbols) {
 }
 
 ByteMapKernel bestByteMapKernel() {
-#ifdef QUORLE_X86_KERNELS
+#if QUORLE_X86_KERNELS
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")) {
         return ByteMapKernel::AVX512_VBMI;

@@ -366,7 +366,7 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
     }
 }
 
-#if QUORLE_BMI2_KERNEL
+#if QUORLE_X86_KERNELS
 // The same kernel compiled for BMI2, the whole of it inlined here so that
 // all of it is.
 template <class Shape>
@@ -382,7 +382,7 @@ template <class Shape>
 template <class Shape>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes,
               KernelBuild build) {
-#if QUORLE_BMI2_KERNEL
+#if QUORLE_X86_KERNELS
     if (build == KernelBuild::BMI2) {
         runWithBmi2<Shape>(table, data, end, lanes);
         return;

@@ -7,7 +7,7 @@ namespace quorle::detail {
 namespace {
 
 bool hasBmi2() {
-#if QUORLE_BMI2_KERNEL
+#if QUORLE_X86_KERNELS
     __builtin_cpu_init();
     return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else

@@ -8,11 +8,7 @@
 
 #include <span>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORLE_BMI2_KERNEL 1
-#else
-#define QUORLE_BMI2_KERNEL 0
-#endif
+#include "decode/X86Kernels.h"
 
 namespace quorle::detail {
 
