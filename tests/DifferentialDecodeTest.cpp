@@ -10,8 +10,10 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decode/BitInput.h"
@@ -21,6 +23,8 @@
 #include "decode/OutputBuffer.h"
 #include "decode/TableDecoder.h"
 #include "format/DecodeError.h"
+#include "io/CallerSink.h"
+#include "io/CallerSource.h"
 #include "support/BitWriter.h"
 #include "support/CodedFile.h"
 #include "support/DecodeInMemory.h"
@@ -384,4 +388,132 @@ TEST(DifferentialDecode, LanesWhereCodesResynchroniseSlowlyOrMeetTheEndCode) {
         SCOPED_TRACE("short end");
         expectSameForLongFile(random, longFile(random, shortEnd, {'a', 'b'}, 400000));
     }
+}
+
+namespace {
+
+// The whole-buffer path, as quorle_decoder_decode takes it: the coded bytes
+// read where they lie, and the output written in place into room of
+// `capacity` bytes, the last bytes of which a decoder that stores a round at
+// a time leaves to the buffer. One lane without `lanes`.
+struct InPlace {
+    DecodeOutcome outcome;
+    bool full = false;  // the room ran out
+};
+
+InPlace decodeInPlace(const Bytes& coded, size_t capacity, const std::optional<LaneLayout>& lanes) {
+    InputSpan in{coded.data(), coded.size(), 0};
+    Bytes room(capacity);
+    OutputSpan out{room.data(), room.size(), 0};
+    auto owned = std::make_unique<CallerSource>();
+    CallerSource& source = *owned;
+    source.attachWhole(&in);
+    CallerSink sink;
+    sink.attach(&out, true);
+    BitInput input(std::move(owned));
+    InPlace result;
+    {
+        OutputBuffer output(sink);
+        output.followSink();
+        try {
+            if (!input.isEmpty()) {
+                const CodedHeader header = readHeader(input);
+                int32_t index = 0;
+                const std::unique_ptr<CodeNode> root = buildTree(index, header.leaves, 0);
+                decodeByTable(input, root.get(), header, output, lanes);
+            }
+            output.flush();
+        } catch (const DecodeError& error) {
+            result.outcome.error = error.code;
+            try {
+                output.flush();  // the bytes before the error, as far as they fit
+            } catch (const OutputFull&) {
+                result.full = true;
+            }
+        } catch (const OutputFull&) {
+            result.full = true;
+        }
+        output.discard();
+    }
+    result.outcome.output.assign(room.begin(), room.begin() + static_cast<long>(out.pos));
+    result.outcome.consumed = source.taken - (input.blockEnd() - (input.bitCursor() + 7) / 8);
+    return result;
+}
+
+// Room of exactly the walk's output, much more, and one byte less: then the
+// room is filled with the walk's first bytes and the decoding stops.
+void expectSameInPlace(const DecodeOutcome& walked, const Bytes& coded,
+                       const std::optional<LaneLayout>& lanes, const std::string& what) {
+    const size_t size = walked.output.size();
+    for (const size_t capacity : {size, size + 100'000}) {
+        const InPlace got = decodeInPlace(coded, capacity, lanes);
+        ASSERT_FALSE(got.full) << what << ", room " << capacity;
+        ASSERT_EQ(got.outcome, walked) << what << ", room " << capacity;
+    }
+    if (size > 0) {
+        const InPlace got = decodeInPlace(coded, size - 1, lanes);
+        ASSERT_TRUE(got.full) << what << ", room one short";
+        ASSERT_EQ(got.outcome.output, Bytes(walked.output.begin(), walked.output.end() - 1))
+            << what << ", room one short";
+    }
+}
+
+// `coded` whole, ending at every byte of its last 64, damaged at a few bytes
+// of its body and followed by garbage: the whole-buffer path in one lane and
+// in lanes, in every kernel build, against the tree walk.
+void expectSameWholeBuffer(Random& random, const Bytes& coded) {
+    std::vector<std::pair<std::string, Bytes>> files{{"whole", coded}};
+    for (size_t cut = 1; cut <= std::min<size_t>(64, coded.size()); ++cut) {
+        files.emplace_back("ending " + std::to_string(cut) + " bytes early",
+                           Bytes(coded.begin(), coded.end() - static_cast<long>(cut)));
+    }
+    for (int i = 0; i < 4; ++i) {
+        Bytes damaged = coded;
+        for (int flips = 0; flips < 3; ++flips) {
+            const auto at = static_cast<size_t>(
+                uniform(random, static_cast<int64_t>(coded.size() / 2), int64_t(coded.size()) - 1));
+            damaged[at] ^= static_cast<uint8_t>(uniform(random, 1, 255));
+        }
+        files.emplace_back("damaged " + std::to_string(i), std::move(damaged));
+    }
+    Bytes extended = coded;
+    const Bytes garbage = randomBytes(random, 300);
+    extended.insert(extended.end(), garbage.begin(), garbage.end());
+    files.emplace_back("garbage after", std::move(extended));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [name, file] = files[i];
+        const DecodeOutcome walked = decodeWith(file, BodyDecoder::TREE_WALK, Plumbing{});
+        expectSameInPlace(walked, file, std::nullopt, name + ", one lane");
+        for (const KernelBuild build : runnableKernelBuilds()) {
+            // The program's layout and, every other file, small windows.
+            LaneLayout lanes = i % 2 == 0 ? LaneLayout{} : randomLanes(random);
+            lanes.kernel = build;
+            expectSameInPlace(walked, file, lanes, name + ", " + nameOf(build));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(DifferentialDecode, WholeBufferReadAndWrittenInPlace) {
+    Random random(2026);
+    for (int round = 0; round < 3; ++round) {
+        const bool wide = round == 2;
+        RandomCode code = randomCode(random, wide, wide ? 3000 : 257);
+        while (!code.hasEnd) {
+            code = randomCode(random, wide, wide ? 3000 : 257);
+        }
+        SCOPED_TRACE(round);
+        expectSameWholeBuffer(random, longFile(random, code.layout, code.symbols, 25000));
+    }
+    // Random bytes' code, which goes through the byte map.
+    CodedLayout flat;
+    for (int32_t symbol = 0; symbol < 256; ++symbol) {
+        flat.leaves.push_back({symbol, symbol == 255 ? 9 : 8});
+    }
+    flat.leaves.push_back({END_SYMBOL, 9});
+    std::vector<int32_t> bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    SCOPED_TRACE("flat");
+    expectSameWholeBuffer(random, longFile(random, flat, bytes, 25000));
 }

@@ -226,13 +226,16 @@ quorle_status quorle_decoder_decode(quorle_decoder* decoder, void* dst, size_t c
     InputSpan in = spanOf(given);
     OutputSpan out = spanOf(room);
     decoder->reset();
-    decoder->driver.source().attach(&in, true, nullptr);
+    // Read and written in place: the caller's buffers outlive the call.
+    decoder->driver.source().attachWhole(&in);
     decoder->driver.sink().attach(&out, true);
+    decoder->driver.output().followSink();
     const quorle_status status = decoder->decodeAll(size, result);
     if (result != nullptr) {
         result->written = out.pos;
     }
     decoder->driver.detachCaller();
+    decoder->driver.restart();  // nothing kept points into the caller's buffers
     return status;
 }
 

@@ -19,7 +19,8 @@ size_t BitInput::blockSizeFor(const ByteSource& source) {
 BitInput::BitInput(std::unique_ptr<ByteSource> source)
     : input(std::move(source)),
       blockSize(blockSizeFor(*input)),
-      block(std::make_unique_for_overwrite<uint8_t[]>(blockSize)) {
+      block(std::make_unique_for_overwrite<uint8_t[]>(blockSize)),
+      bytes(block.get()) {
     fetch();
 }
 
@@ -41,7 +42,7 @@ uint32_t BitInput::readBits(int32_t n) {
     if (bitOffset == 0 && n % 8 == 0 && static_cast<size_t>(n / 8) <= end - next) {
         uint32_t value = 0;
         for (int32_t i = 0; i < n / 8; ++i) {
-            value = (value << 8) | block[next++];
+            value = (value << 8) | bytes[next++];
         }
         return value;
     }
@@ -63,6 +64,9 @@ bool BitInput::fetch() {
         return false;
     }
     const size_t unread = end - next;
+    if (unread == 0 && borrow()) {
+        return end > 0;
+    }
     if (unread == blockSize) {
         return true;  // no room to read into: everything held is still unread
     }
@@ -76,6 +80,25 @@ bool BitInput::fetch() {
     bytesDelivered += static_cast<int64_t>(count);
     sourceEnded = count == 0;
     return !sourceEnded;
+}
+
+}  // namespace quorle::detail
+
+namespace quorle::detail {
+
+// Takes the source's lent rest as the block: the last bytes it will give.
+bool BitInput::borrow() {
+    const std::optional<std::span<const uint8_t>> lent = input->lendRest();
+    if (!lent) {
+        return false;
+    }
+    bytes = lent->data();
+    next = 0;
+    end = lent->size();
+    bitOffset = 0;
+    bytesDelivered += static_cast<int64_t>(end);
+    sourceEnded = true;
+    return true;
 }
 
 }  // namespace quorle::detail

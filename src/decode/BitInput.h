@@ -7,7 +7,9 @@
 // significant bit of its first byte, and run up to byte `blockEnd()`. Asking
 // for more moves the unread bytes to the front of the block and reads behind
 // them, so the unread bits are always one contiguous run and no byte is read
-// from the source twice.
+// from the source twice. A source that holds the whole rest of the input in
+// memory lends it instead (ByteSource::lendRest): the block is then those
+// bytes where they lie, and nothing is copied.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ class BitInput {
         if (next == end) {
             loadMore();
         }
-        const int32_t bit = (block[next] >> (7 - bitOffset)) & 1;
+        const int32_t bit = (bytes[next] >> (7 - bitOffset)) & 1;
         if (++bitOffset == 8) {
             bitOffset = 0;
             ++next;
@@ -44,7 +46,7 @@ class BitInput {
 
     // Block access. The bytes before `blockEnd()` are the input's; nothing may be
     // read past them.
-    const uint8_t* blockData() const { return block.get(); }
+    const uint8_t* blockData() const { return bytes; }
     size_t blockEnd() const { return end; }
     uint64_t bitCursor() const { return next * 8 + static_cast<uint64_t>(bitOffset); }
     // Marks every bit before `cursor` (at most blockEnd() * 8) as read.
@@ -54,12 +56,14 @@ class BitInput {
     }
     // Moves the unread bytes to the front of the block (bitCursor() drops below
     // 8) and reads once more behind them; false, moving nothing, once the
-    // source has ended.
+    // source has ended. With nothing unread, a source that lends its rest
+    // becomes the block whole, and the source has then ended.
     bool fetch();
 
     // Forgets every byte held and starts again on what the source gives next,
     // keeping the block: a reader that decodes one input after another.
     void restart() {
+        bytes = block.get();
         next = 0;
         end = 0;
         sourceEnded = false;
@@ -71,6 +75,7 @@ class BitInput {
 
   private:
     void loadMore();
+    bool borrow();
 
     static size_t blockSizeFor(const ByteSource& source);
 
@@ -82,11 +87,12 @@ class BitInput {
     // Bytes read from the source, not yet used up; not cleared, since every
     // byte is read into it before it is used.
     std::unique_ptr<uint8_t[]> block;
-    size_t next = 0;  // the byte holding the next unread bit
-    size_t end = 0;   // one past the last valid byte of `block`
+    const uint8_t* bytes;  // the bytes held: `block`, or those the source lent
+    size_t next = 0;       // the byte holding the next unread bit
+    size_t end = 0;        // one past the last valid byte of `bytes`
     bool sourceEnded = false;
     int64_t bytesDelivered = 0;  // every byte the source has given so far
-    int32_t bitOffset = 0;       // bits of block[next] already read, 0 to 7
+    int32_t bitOffset = 0;       // bits of bytes[next] already read, 0 to 7
 };
 
 }  // namespace quorle::detail

@@ -190,6 +190,7 @@ auto BodyDriver::onChunkOutput(Decode decode) {
     try {
         auto stop = decode(*chunkOut);
         chunkOut->flush();
+        out.flush();  // writing in place, it goes on after the chunks' bytes
         return stop;
     } catch (...) {
         chunkOut->discard();  // what the sink could not take

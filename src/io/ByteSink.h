@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quorle::detail {
@@ -22,6 +23,13 @@ class ByteSink {
 
     virtual void write(const uint8_t* bytes, size_t count) = 0;
     virtual bool failed() const = 0;
+
+    // Memory of the sink's own that a writer may fill in place, the bytes
+    // counting once handed over with wroteInPlace(): a caller's buffer,
+    // which then needs no copy. Empty for a sink that must be given bytes.
+    virtual std::span<uint8_t> room() { return {}; }
+    // Takes the first `count` bytes of room() as written.
+    virtual void wroteInPlace(size_t /*count*/) {}
 };
 
 class VectorSink final : public ByteSink {

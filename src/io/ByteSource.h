@@ -21,6 +21,11 @@ class ByteSource {
 
     // The total size when it is known before reading (a regular file, memory).
     virtual std::optional<int64_t> size() const = 0;
+
+    // Every byte still to come, where the source already holds them all in
+    // memory that stays put while they are decoded: read in place rather than
+    // copied, and taken as read. Nothing from a source that must be read.
+    virtual std::optional<std::span<const uint8_t>> lendRest() { return std::nullopt; }
 };
 
 // A source over bytes the caller keeps alive.

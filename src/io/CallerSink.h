@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "io/ByteSink.h"
@@ -23,6 +24,15 @@ class CallerSink final : public ByteSink {
   public:
     void write(const uint8_t* bytes, size_t count) override;
     bool failed() const override { return false; }
+    // A buffer that stops the decoding once full is written in place; one
+    // with output pending must take it first.
+    std::span<uint8_t> room() override {
+        if (mode != Mode::BUFFER) {
+            return {};
+        }
+        return {out->data + out->pos, out->size - out->pos};
+    }
+    void wroteInPlace(size_t count) override { out->pos += count; }
 
     // With `stopWhenFull`, a write that does not fit throws OutputFull;
     // else its overflow waits.

@@ -22,15 +22,18 @@ void CallerSource::attach(InputSpan* buffer, bool last, const bool* hold) {
     in = buffer;
     lastInput = last;
     holdInput = hold;
+    lends = false;
 }
 
 void CallerSource::attach(ByteSource& source) {
     mode = Mode::READER;
     reader = &source;
+    lends = false;
 }
 
 void CallerSource::detach() {
     mode = Mode::DETACHED;
+    lends = false;
     givenBack = {};
     failAfterGivenBack = false;
 }
@@ -44,6 +47,16 @@ void CallerSource::giveBack(std::span<const std::span<const uint8_t>> spans, boo
     for (const std::span<const uint8_t> back : givenBack) {
         taken -= back.size();
     }
+}
+
+std::optional<std::span<const uint8_t>> CallerSource::lendRest() {
+    if (mode != Mode::BUFFER || !lends) {
+        return std::nullopt;
+    }
+    const std::span<const uint8_t> rest(in->data + in->pos, in->size - in->pos);
+    in->pos = in->size;
+    taken += rest.size();
+    return rest;
 }
 
 size_t CallerSource::readBuffer(uint8_t* destination, size_t capacity) {

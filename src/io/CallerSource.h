@@ -30,11 +30,19 @@ class CallerSource final : public ByteSource {
     size_t read(uint8_t* destination, size_t capacity) override;
     // Unknown, so that the block is the largest: it must hold any one code.
     std::optional<int64_t> size() const override { return std::nullopt; }
+    // The rest of a whole buffer (attachWhole), which outlives the call.
+    std::optional<std::span<const uint8_t>> lendRest() override;
 
     // Reads from `buffer`; with `last`, its end is the input's. While `*hold`
     // (when not null) is true, or once a buffer not `last` is used up, a
     // read throws InputSuspended.
     void attach(InputSpan* buffer, bool last, const bool* hold);
+    // The caller's whole input, `last` and never held, whose bytes the
+    // decoder may read where they lie (lendRest).
+    void attachWhole(InputSpan* buffer) {
+        attach(buffer, true, nullptr);
+        lends = true;
+    }
     void attach(ByteSource& reader);
     void detach();
     bool readsReader() const { return mode == Mode::READER; }
@@ -67,6 +75,7 @@ class CallerSource final : public ByteSource {
     Mode mode = Mode::DETACHED;
     InputSpan* in = nullptr;
     bool lastInput = false;
+    bool lends = false;  // attachWhole: the buffer is lent, not copied
     const bool* holdInput = nullptr;
     ByteSource* reader = nullptr;
     std::array<std::span<const uint8_t>, MAX_GIVEN_BACK> givenBack;
