@@ -112,6 +112,23 @@ void expectSameDecoding(const Bytes& coded, const Plumbing& plumbing, const Lane
     expectSameInLanes(walked, coded, lanes, plumbing, round);
 }
 
+// The code of random bytes: 255 of them on 8 bits, one byte and the end
+// code on 9.
+CodedLayout randomBytesLayout() {
+    CodedLayout flat;
+    for (int32_t symbol = 0; symbol < 256; ++symbol) {
+        flat.leaves.push_back({symbol, symbol == 255 ? 9 : 8});
+    }
+    flat.leaves.push_back({END_SYMBOL, 9});
+    return flat;
+}
+
+std::vector<int32_t> everyByte() {
+    std::vector<int32_t> bytes(256);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    return bytes;
+}
+
 }  // namespace
 
 TEST(DifferentialDecode, NarrowSymbolsOfRandomTrees) {
@@ -268,14 +285,8 @@ TEST(DifferentialDecode, TreesWithMissingNodes) {
 // first code through one, as the walk does, wherever it falls in a block.
 TEST(DifferentialDecode, NearFlatCodesWithMissingNodes) {
     Random random(98);
-    std::vector<LeafEntry> flat;
-    for (int32_t symbol = 0; symbol < 256; ++symbol) {
-        flat.push_back({symbol, symbol == 255 ? 9 : 8});
-    }
-    flat.push_back({END_SYMBOL, 9});
-    std::vector<int32_t> symbols(256);
-    std::iota(symbols.begin(), symbols.end(), 0);
-    const std::map<int32_t, std::string> codes = leafCodes(flat, symbols);
+    const std::vector<LeafEntry> flat = randomBytesLayout().leaves;
+    const std::map<int32_t, std::string> codes = leafCodes(flat, everyByte());
     for (int round = 0; round < 40; ++round) {
         BitWriter body;
         for (int i = 0; i < 20000; ++i) {
@@ -355,13 +366,8 @@ TEST(DifferentialDecode, LanesWhereCodesResynchroniseSlowlyOrMeetTheEndCode) {
     // lane started off a boundary stays off for hundreds of codes and reads
     // the end code often on the way; on small windows, window after window
     // has no lane that joins, and the lanes give up.
-    CodedLayout flat;
-    for (int32_t symbol = 0; symbol < 256; ++symbol) {
-        flat.leaves.push_back({symbol, symbol == 255 ? 9 : 8});
-    }
-    flat.leaves.push_back({END_SYMBOL, 9});
-    std::vector<int32_t> bytes(256);
-    std::iota(bytes.begin(), bytes.end(), 0);
+    const CodedLayout flat = randomBytesLayout();
+    const std::vector<int32_t> bytes = everyByte();
     // Every code on 8 bits, the end code among them: a lane started inside a
     // code never resynchronises, so the lanes start on whole bytes of the body.
     CodedLayout allEight;
@@ -507,13 +513,8 @@ TEST(DifferentialDecode, WholeBufferReadAndWrittenInPlace) {
         expectSameWholeBuffer(random, longFile(random, code.layout, code.symbols, 25000));
     }
     // Random bytes' code, which goes through the byte map.
-    CodedLayout flat;
-    for (int32_t symbol = 0; symbol < 256; ++symbol) {
-        flat.leaves.push_back({symbol, symbol == 255 ? 9 : 8});
-    }
-    flat.leaves.push_back({END_SYMBOL, 9});
-    std::vector<int32_t> bytes(256);
-    std::iota(bytes.begin(), bytes.end(), 0);
+    const CodedLayout flat = randomBytesLayout();
+    const std::vector<int32_t> bytes = everyByte();
     SCOPED_TRACE("flat");
     expectSameWholeBuffer(random, longFile(random, flat, bytes, 25000));
 }
