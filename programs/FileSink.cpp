@@ -24,7 +24,11 @@ bool FileSink::truncate() {
     if (::fstat(fd, &info) != 0) {
         return false;
     }
-    return !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) == 0;
+    // An empty file is left alone: on ext4, truncating a file to nothing
+    // marks it to have its blocks allocated and written back at its close,
+    // as a file rewritten in place is, and that close took 4 to 22 ms of a
+    // run making 100 MiB (ext4's auto_da_alloc).
+    return !S_ISREG(info.st_mode) || info.st_size == 0 || ::ftruncate(fd, 0) == 0;
 }
 
 FileSink::~FileSink() {

@@ -19,6 +19,7 @@
 #include "CommandLine.h"
 #include "FileIdentity.h"
 #include "FileSink.h"
+#include "MappedInput.h"
 #include "Messages.h"
 #include "ProcessStart.h"
 #include "Statistics.h"
@@ -77,18 +78,33 @@ bool discardsOutput(const FileSink& sink) {
     return output && output == identityOf(std::string("/dev/null"));
 }
 
+// Decodes the input, mapped or read, to `write`.
+quorle_status decodeFrom(quorle_decoder* decoder, CodedInput& input, MappedInput* mapped,
+                         quorle_write_fn write, void* context, quorle_result& result) {
+    if (mapped != nullptr) {
+        return decodeMapped(decoder, *mapped, write, context, result);
+    }
+    return quorle_decoder_decode_callbacks(decoder, CodedInput::readFrom, &input, write, context,
+                                           &result);
+}
+
 // Decodes the input into the sink.
-quorle_status decodeInto(quorle_decoder* decoder, CodedInput& input, FileSink& sink,
-                         quorle_result& result) {
+quorle_status decodeInto(quorle_decoder* decoder, CodedInput& input, MappedInput* mapped,
+                         FileSink& sink, quorle_result& result) {
     if (discardsOutput(sink)) {
-        return quorle_decoder_decode_callbacks(decoder, CodedInput::readFrom, &input,
-                                               FileSink::writeTo, &sink, &result);
+        return decodeFrom(decoder, input, mapped, FileSink::writeTo, &sink, result);
     }
     // The output is written behind the decoding, on a thread of its own, on
     // one decoding thread too.
     BackgroundWriter writer(sink);
-    return quorle_decoder_decode_callbacks(decoder, CodedInput::readFrom, &input,
-                                           BackgroundWriter::writeTo, &writer, &result);
+    return decodeFrom(decoder, input, mapped, BackgroundWriter::writeTo, &writer, result);
+}
+
+// A regular file is mapped (MappedInput.h); anything else, or a file that
+// cannot be mapped, is read.
+std::unique_ptr<MappedInput> mapInput(const FileSource& input) {
+    const std::optional<int64_t> size = input.size();
+    return size ? MappedInput::map(input.descriptor(), static_cast<size_t>(*size)) : nullptr;
 }
 
 // Closes the output; reports a failed write or close.
@@ -129,8 +145,16 @@ static int run(int argc, char** argv) {
     // The library writes in large blocks, and stops at the first failed write:
     // the rest could only be lost, and the sink keeps the failure for the report.
     const int32_t start = elapsedMilliseconds();
+    const std::unique_ptr<MappedInput> mapped = mapInput(input->source());
     quorle_result result{};
-    const quorle_status status = decodeInto(decoder.get(), *input, *sink, result);
+    const quorle_status status = decodeInto(decoder.get(), *input, mapped.get(), *sink, result);
+    // A mapped file cut short was read as zeros past its end: whatever the
+    // decoding made of them, the input could not be read whole.
+    if (mapped && mapped->wasCut()) {
+        reportReadError(inputPath);
+        finishOutput(*sink, outputPath);
+        return 1;
+    }
     // After an error of the data, or a failed read, every byte before it has
     // been written (or its write failed, which the sink keeps).
     if (result.error != QUORLE_ERROR_NONE) {

@@ -179,8 +179,8 @@ std::string withoutTimes(const std::string& report) {
 }
 
 // A file long enough to be decoded on threads gives the same bytes, report
-// and errors on any number of them: the processors it may run on choose it,
-// one alone on one or two.
+// and errors on any number of them, mapped or read from a pipe: the
+// processors it may run on choose the number, one alone on one or two.
 TEST(CommandLine, SameRunOnAnyNumberOfThreads) {
     TempDir dir;
     Bytes original(3 << 20);
@@ -216,6 +216,14 @@ TEST(CommandLine, SameRunOnAnyNumberOfThreads) {
             EXPECT_EQ(run.err, alone.err) << processors;
             EXPECT_EQ(output, aloneOutput) << processors;
         }
+        // A regular file is mapped; through a pipe, the same file is read.
+        ProgramRun piped = runShell("cat " + quoted(input) + " | taskset -c 0-3 " +
+                                    quoted(QUORLE_BINARY) + " /dev/stdin " + quoted(out));
+        piped.out = withoutTimes(piped.out);
+        EXPECT_EQ(piped.exitStatus, alone.exitStatus);
+        EXPECT_EQ(piped.out, alone.out);
+        EXPECT_EQ(piped.err, alone.err);
+        EXPECT_EQ(readFileBytes(out), aloneOutput);
     }
 }
 

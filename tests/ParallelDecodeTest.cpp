@@ -4,10 +4,13 @@
 // whose chunks or lanes start inside a code, the real end code where a
 // chunk's lane begins, a short end code that speculative chunks keep
 // meeting, codes longer than both tables, and chunks on either side of the
-// least that lanes take. Chunks and slots are small here, so that short
+// least that lanes take; a whole buffer decoded to a write function, which
+// reads nothing it said it was done with. Chunks and slots are small here, so that short
 // bodies cross many chunks and slots are reused many times. Every outcome
 // must be that of the walk: the bytes, the error and the input taken.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +38,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// For decodeWith(): a whole buffer decoded to a write function.
+constexpr size_t WHOLE_TO_WRITER = SIZE_MAX;
+
 // A whole buffer, or, with `readBytes`, reads of that many bytes at most
 // through the read function (a stream, decoded a window at a time).
 DecodeOutcome decodeWith(quorle_decoder* decoder, const Bytes& coded, size_t readBytes) {
@@ -43,7 +49,10 @@ DecodeOutcome decodeWith(quorle_decoder* decoder, const Bytes& coded, size_t rea
     Bytes& output = writer.bytes;
     quorle_result result{};
     quorle_status status = QUORLE_OK;
-    if (readBytes > 0) {
+    if (readBytes == WHOLE_TO_WRITER) {
+        status = quorle_decoder_decode_to(decoder, coded.data(), coded.size(), ByteWriter::write,
+                                          &writer, &result);
+    } else if (readBytes > 0) {
         status = quorle_decoder_decode_callbacks(decoder, ByteReader::read, &reader,
                                                  ByteWriter::write, &writer, &result);
     } else {
@@ -111,6 +120,9 @@ void expectSameOnThreads(const Bytes& coded, uint32_t divisor = 0) {
                 ASSERT_EQ(onThreads(coded, threads, layout), expected)
                     << threads << " threads, chunks of " << chunkBits << " bits, " << slots
                     << " slots";
+                ASSERT_EQ(onThreads(coded, threads, layout, WHOLE_TO_WRITER), expected)
+                    << threads << " threads to a write function, chunks of " << chunkBits
+                    << " bits, " << slots << " slots";
             }
             // A stream, read a little at a time into windows a few chunks long,
             // or a window shorter than a chunk.
@@ -447,11 +459,81 @@ TEST(ParallelDecode, OneDecoderAcrossCallsAndThreadCounts) {
         const size_t file = call % files.size();
         // The large file on the usual layout, the others on small chunks.
         setTestChunkLayout(decoder, file == 0 ? nullptr : &small);
-        const size_t readBytes = call % 2 == 0 ? 0 : 4096;
+        const size_t readBytes = std::array{size_t{0}, size_t{4096}, WHOLE_TO_WRITER}[call % 3];
         ASSERT_EQ(decodeWith(decoder, files[file], readBytes), expected[file])
             << "call " << call << ", " << threads << " threads, file " << file;
     }
     quorle_decoder_free(decoder);
+}
+
+// The input in pages of its own; from every write on, the pages the decoder
+// says it is done with are made unreadable: a read of one of them again ends
+// the test with a fault.
+struct ProtectingWriter {
+    ProtectingWriter(uint8_t* pages, size_t pageBytes, const quorle_decoder* decoder)
+        : pages(pages), pageBytes(pageBytes), decoder(decoder) {}
+
+    uint8_t* pages;
+    size_t pageBytes;
+    const quorle_decoder* decoder;
+    size_t lastDone = 0;
+    size_t protectedBytes = 0;
+    bool backwards = false;
+    ByteWriter writer;
+
+    static int write(void* context, const void* bytes, size_t size) {
+        auto& self = *static_cast<ProtectingWriter*>(context);
+        const size_t done = quorle_decoder_input_done(self.decoder);
+        self.backwards = self.backwards || done < self.lastDone;
+        self.lastDone = done;
+        const size_t whole = done / self.pageBytes * self.pageBytes;
+        if (whole > self.protectedBytes) {
+            EXPECT_EQ(::mprotect(self.pages + self.protectedBytes, whole - self.protectedBytes,
+                                 PROT_NONE),
+                      0);
+            self.protectedBytes = whole;
+        }
+        return ByteWriter::write(&self.writer, bytes, size);
+    }
+};
+
+TEST(ParallelDecode, WholeBufferReadsNothingItSaysItIsDoneWith) {
+    Random random(77);
+    // A flat code (one chain a chunk) and one of many lengths (lanes).
+    const std::array files{codedFile(flatLayout(), flatSymbols(random, 400'000)),
+                           wholeRandomFile(random, 60, 300'000)};
+    const auto pageBytes = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        for (const uint64_t chunkBits : {uint64_t{8 * 5000 + 3}, uint64_t{8 * 40000}}) {
+            for (const Bytes& coded : files) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, chunks of " << chunkBits
+                                                << ", " << coded.size() << " bytes");
+                const DecodeOutcome expected = referenceDecode(coded);
+                const size_t mapped = (coded.size() + pageBytes - 1) / pageBytes * pageBytes;
+                void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                ASSERT_NE(at, MAP_FAILED);
+                auto* pages = static_cast<uint8_t*>(at);
+                std::copy(coded.begin(), coded.end(), pages);
+                quorle_decoder* decoder = quorle_decoder_create();
+                ChunkLayout layout;
+                layout.chunkBits = chunkBits;
+                setTestChunkLayout(decoder, &layout);
+                quorle_decoder_set_threads(decoder, threads);
+                ProtectingWriter to{pages, pageBytes, decoder};
+                quorle_result result{};
+                EXPECT_EQ(quorle_decoder_decode_to(decoder, pages, coded.size(),
+                                                   ProtectingWriter::write, &to, &result),
+                          QUORLE_OK);
+                EXPECT_EQ(DecodeOutcome({to.writer.bytes, result.error, result.consumed}),
+                          expected);
+                EXPECT_FALSE(to.backwards);
+                EXPECT_GT(to.protectedBytes, coded.size() / 2);  // most of it let go of
+                quorle_decoder_free(decoder);
+                ::munmap(at, mapped);
+            }
+        }
+    }
 }
 
 TEST(ParallelDecode, ThreadCountsOutOfRange) {

@@ -128,7 +128,8 @@ QUORLE_API void quorle_decoder_free(quorle_decoder* decoder);
  * calling thread alone. With more, a large body (some hundreds of KiB or
  * more; for quorle_decoder_run, that much input given in one call) is cut
  * into chunks decoded side by side, by quorle_decoder_decode,
- * quorle_decoder_decode_callbacks and quorle_decoder_run alike; the bytes,
+ * quorle_decoder_decode_callbacks, quorle_decoder_decode_to and
+ * quorle_decoder_run alike; the bytes,
  * the error and the counts are those of one thread. Callbacks are still
  * called on the calling thread only, and the read function is then asked
  * for up to 6 MiB ahead (the next windows of 2 MiB are read while the
@@ -154,6 +155,19 @@ QUORLE_API quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder
                                                          quorle_read_fn read, void* read_context,
                                                          quorle_write_fn write, void* write_context,
                                                          quorle_result* result);
+
+/* Decodes the coded data at `src`, the whole input in memory (a mapped file,
+ * say), to `write`, as quorle_decoder_decode_callbacks would read it: the
+ * same statuses, bytes and counts, but no read copies the input and, on
+ * threads, its chunks are cut from the whole of it. */
+QUORLE_API quorle_status quorle_decoder_decode_to(quorle_decoder* decoder, const void* src,
+                                                  size_t size, quorle_write_fn write,
+                                                  void* write_context, quorle_result* result);
+
+/* During quorle_decoder_decode_to, from its write function: how many bytes at
+ * the start of `src` the call is done with. It reads none of them again, so
+ * their memory may be let go of (madvise(MADV_DONTNEED) on a mapped file). */
+QUORLE_API size_t quorle_decoder_input_done(const quorle_decoder* decoder);
 
 typedef struct {
     const void* src;

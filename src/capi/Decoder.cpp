@@ -41,6 +41,8 @@ struct quorle_decoder {
 
     // `size`: the input's, when known.
     quorle_status decodeAll(std::optional<uint64_t> size, quorle_result* result);
+    quorle_status decodeToWriter(quorle_write_fn write, void* context, std::optional<uint64_t> size,
+                                 quorle_result* result);
     quorle_status run(OutputSpan& out, InputSpan& in, bool last);
     quorle_status runHeader(InputSpan& in, bool last);
     void runBody(InputSpan& in, bool last);
@@ -84,6 +86,20 @@ quorle_status quorle_decoder::decodeAll(std::optional<uint64_t> size, quorle_res
         result->consumed = static_cast<size_t>(driver.consumed());
         result->error = error;
     }
+    return status;
+}
+
+// decodeAll() into the caller's write function, the source attached; the
+// caller is let go of at the end.
+quorle_status quorle_decoder::decodeToWriter(quorle_write_fn write, void* context,
+                                             std::optional<uint64_t> size, quorle_result* result) {
+    WriteCallbackSink writer(write, context);
+    driver.sink().attach(writer);
+    const quorle_status status = decodeAll(size, result);
+    if (result != nullptr) {
+        result->written = static_cast<size_t>(writer.written);
+    }
+    driver.detachCaller();
     return status;
 }
 
@@ -260,16 +276,26 @@ quorle_status quorle_decoder_decode_callbacks(quorle_decoder* decoder, quorle_re
         return invalid(result);
     }
     ReadCallbackSource reader(read, read_context);
-    WriteCallbackSink writer(write, write_context);
     decoder->reset();
     decoder->driver.source().attach(reader);
-    decoder->driver.sink().attach(writer);
-    const quorle_status status = decoder->decodeAll(std::nullopt, result);
-    if (result != nullptr) {
-        result->written = static_cast<size_t>(writer.written);
+    return decoder->decodeToWriter(write, write_context, std::nullopt, result);
+}
+
+quorle_status quorle_decoder_decode_to(quorle_decoder* decoder, const void* src, size_t size,
+                                       quorle_write_fn write, void* write_context,
+                                       quorle_result* result) {
+    const quorle_in_buffer given{src, size, 0};
+    if (decoder == nullptr || !validIn(&given) || write == nullptr) {
+        return invalid(result);
     }
-    decoder->driver.detachCaller();
-    return status;
+    InputSpan in = spanOf(given);
+    decoder->reset();
+    decoder->driver.source().attach(&in, true, nullptr);
+    return decoder->decodeToWriter(write, write_context, size, result);
+}
+
+size_t quorle_decoder_input_done(const quorle_decoder* decoder) {
+    return decoder != nullptr ? static_cast<size_t>(decoder->driver.inputDone()) : 0;
 }
 
 quorle_status quorle_decoder_run(quorle_decoder* decoder, quorle_out_buffer* out,

@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "decode/DecodeLanes.h"
 #include "decode/FileDecoder.h"
 #include "decode/WindowRing.h"
 #include "format/HeaderGeometry.h"
@@ -18,6 +19,9 @@ namespace {
 // four threads lose below about 300 KiB of body and gain from about 400 KiB
 // on.
 constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
+// The least input a chunk is cut to: the true path's join and the hand-over
+// cost the same for any chunk.
+constexpr uint64_t MIN_CHUNK_BYTES = 64 * 1024;
 // Input read at a time from a read function, a window of the ring of three
 // (WindowRing.h). Overlapping windows leave no workers idle at their ends,
 // so a window need not hold many chunks, and the calling thread faults in
@@ -26,6 +30,14 @@ constexpr uint64_t PARALLEL_BODY_BYTES = 384 * 1024;
 // them, 15 ms with 2 MiB, and peak memory fell from 24 to 14 MiB. The
 // chunks of eight threads are then 64 KiB, the least they are cut to.
 constexpr size_t WINDOW_BYTES = 2 * 1024 * 1024;
+
+// The most output a chunk can give, which sizes the chunks of a code that
+// gives many bytes a bit (skewed 16-bit symbols: up to 2): a slot's memory
+// is what its chunk decodes to, and the run holds two slots a thread. With
+// chunks of 1 MiB at most and 2 MiB of output, quorle on eight threads
+// peaked at 50 MiB on random bytes mapped (the chunks' input counts too),
+// 30 MiB so, in the same time.
+constexpr size_t MOST_CHUNK_OUTPUT = 1024 * 1024;
 
 // The buffer for the true path's output between chunks: a chunk's pieces,
 // tens of KiB or more, pass it by.
@@ -53,6 +65,7 @@ BodyDriver::~BodyDriver() {
 }
 
 void BodyDriver::restart() {
+    runDoneBit.reset();
     staged.clear();
     out.discard();
     sinkTo.clearPending();
@@ -215,9 +228,12 @@ std::optional<ChunkLayout> BodyDriver::chunkLayout(uint64_t bodyBytes) const {
     if (bodyBytes < PARALLEL_BODY_BYTES) {
         return std::nullopt;
     }
-    // Chunks of 64 KiB to 1 MiB, a few for every thread.
+    // Chunks of 64 to 512 KiB, a few for every thread, none of them
+    // decoding to more than MOST_CHUNK_OUTPUT.
+    const auto mostBits = static_cast<uint64_t>(MOST_CHUNK_OUTPUT / maxBytesPerBit(table));
+    const uint64_t most = std::clamp<uint64_t>(mostBits / 8, MIN_CHUNK_BYTES, 512 * 1024);
     ChunkLayout layout;
-    layout.chunkBits = std::clamp<uint64_t>(bodyBytes / (4 * threads), 64 * 1024, 1024 * 1024) * 8;
+    layout.chunkBits = std::clamp<uint64_t>(bodyBytes / (4 * threads), MIN_CHUNK_BYTES, most) * 8;
     return layout;
 }
 
@@ -246,10 +262,12 @@ void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
     if (!layout) {
         return;
     }
+    runDoneBit = bodyBit;
     const ChunksStop stop = onChunkOutput([&](OutputBuffer& output) {
         return decodeInChunks(table, whole.data, whole.size, bodyBit, threads, *layout, output,
-                              chunkSlots, workers);
+                              chunkSlots, workers, &*runDoneBit);
     });
+    runDoneBit.reset();
     source().seekWhole(static_cast<size_t>(stop.bit / 8));
     refetchAt(stop.bit % 8);
 }
@@ -259,6 +277,12 @@ void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
 // this one (WindowRing.h). The bytes read and not decoded go back to the
 // source, for decodeBody() to finish from there.
 void BodyDriver::decodeWindowsInParallel() {
+    // A byte map decodes a window's chunk in about the time it takes to hand
+    // one over: a stream of random bytes on eight threads took 3.4 to 6 times
+    // as long as on the calling thread alone (threads_benchmark).
+    if (table.byteMap() != nullptr && !fixedLayout) {
+        return;
+    }
     // The first window starts with what the block holds of the body.
     const auto from = static_cast<size_t>(input.bitCursor() / 8);
     const std::span<const uint8_t> held(input.blockData() + from, input.blockEnd() - from);

@@ -94,6 +94,9 @@ class BodyDriver {
 
     // Input bytes taken up to the byte that holds the last bit read.
     uint64_t consumed() const { return sourceOf->taken - unreadBytes(); }
+    // Bytes at the start of a whole buffer that this decoding reads no more:
+    // those behind the true path on threads, else those copied to the block.
+    uint64_t inputDone() const { return runDoneBit ? *runDoneBit / 8 : sourceOf->taken; }
 
     // Tests: a layout used on several threads for a body of any size, small
     // chunks and windows included, in place of the usual ones.
@@ -127,6 +130,7 @@ class BodyDriver {
     DecodeTable table;                     // kept too, for its storage
     std::unique_ptr<CodeNode> walkTree;    // the tree, only when the tables could not be had
     bool walkWithoutTables = false;
+    std::optional<uint64_t> runDoneBit;  // while a whole buffer is decoded on threads
     unsigned threads = 1;
     ChunkSlots chunkSlots;      // kept, like the table, for their memory
     WorkerPool workers;         // the threads past the caller's, started once

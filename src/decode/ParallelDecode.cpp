@@ -73,6 +73,10 @@ class ChunkRun final : public PoolWork {
     }
 
     void startWorkers(unsigned count) { pool.start(*this, count); }
+    // Keeps `*bit`, in a run of one window, where nothing reads behind: the
+    // true path's position, or the start of the chunk after the one it
+    // anchors, where a worker may still be reading, if that comes first.
+    void reportDoneAt(uint64_t* bit) { doneBit = bit; }
 
     // Takes a window: its chunks may be decoded from now on.
     void publish(const ChunkWindow& input) {
@@ -108,6 +112,9 @@ class ChunkRun final : public PoolWork {
             }
             ChunkSlot& slot = slots[k % slots.size()];
             waitFor(slot, k);
+            if (doneBit != nullptr) {
+                workersFrom = k + 1 < publishedChunks ? placeOf(k + 1).start : UINT64_MAX;
+            }
             const bool goOn = enter(windowOf(k), output) && anchor(slot, output);
             {
                 const std::lock_guard lock(mutex);
@@ -239,7 +246,10 @@ class ChunkRun final : public PoolWork {
         uint64_t position() const { return run.truePos; }
         Advance advanceTo(uint64_t bit) { return run.advanceTo(bit, output); }
         void standAt(uint64_t bit) { run.truePos = bit; }
-        void take(const uint8_t* bytes, size_t count) { output.write(bytes, count); }
+        void take(const uint8_t* bytes, size_t count) {
+            run.reportDone();
+            output.write(bytes, count);
+        }
 
         ChunkRun& run;
         OutputBuffer& output;
@@ -273,6 +283,7 @@ class ChunkRun final : public PoolWork {
     Advance advanceTo(uint64_t bit, OutputBuffer& output) {
         const ChunkWindow& input = window(current).input;
         while (truePos < bit) {
+            reportDone();
             output.reserve(TRUE_PATH_ROOM);
             Chain chain{truePos, output.cursor(), output.limit()};
             const ChainStop stop = decodeChain(table, input.data, input.end, chain, bit, nullptr);
@@ -283,6 +294,12 @@ class ChunkRun final : public PoolWork {
             }
         }
         return Advance::REACHED;
+    }
+
+    void reportDone() {
+        if (doneBit != nullptr) {
+            *doneBit = std::min(truePos, workersFrom);
+        }
     }
 
     const DecodeTable& table;
@@ -302,6 +319,8 @@ class ChunkRun final : public PoolWork {
     size_t current = 0;     // the window the true path is in
     uint64_t truePos = 0;   // the true path's position there, a code boundary
     bool readAhead = true;  // the ring may have something to read
+    uint64_t* doneBit = nullptr;
+    uint64_t workersFrom = 0;  // where the chunks not yet anchored begin, the first of them
 
     std::mutex mutex;
     std::condition_variable forWorkers;  // a chunk may be taken, or the run ends
@@ -337,9 +356,11 @@ uint32_t chunkDivisor(const DecodeTable& table, const ChunkLayout& layout) {
 
 ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                           uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                          OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool) {
+                          OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool,
+                          uint64_t* doneBit) {
     uint64_t at = startBit;  // all of it sequential, unless the run can be had
     if (std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, nullptr)) {
+        run->reportDoneAt(doneBit);
         run->publish({data, end, 0, startBit, UINT64_MAX});
         at = run->run(output, startBit).bit;
     }

@@ -71,10 +71,13 @@ inline constexpr size_t NEAR_END_BYTES = LOAD_BYTES;
 // from `pool`, and writes the true output to `output`. Threads or slot memory
 // that cannot be had leave fewer workers, down to none: the calling thread
 // then does it all. Exceptions from `output` (a full or failed sink) stop the
-// workers and pass.
+// workers and pass. `doneBit`, when not null, is kept at the bit before
+// which nothing of `data` is read again, from before the first byte goes to
+// `output` on.
 ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t end,
                           uint64_t startBit, unsigned threads, const ChunkLayout& layout,
-                          OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool);
+                          OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool,
+                          uint64_t* doneBit = nullptr);
 
 // Where the true path stopped in a stream: at bit `bit` of the ring's window
 // `window`.

@@ -111,4 +111,17 @@ Bytes randomFile(Random& random, const RandomCode& code, int64_t maxCodes) {
     return bytes;
 }
 
+std::vector<uint8_t> wholeRandomFile(Random& random, int32_t leaves, size_t count) {
+    CodedLayout layout;
+    const std::vector<int32_t> depths = randomDepths(random, leaves, 16, false);
+    for (int32_t k = 0; k < leaves; ++k) {
+        layout.leaves.push_back({k + 1 == leaves ? END_SYMBOL : k, depths[static_cast<size_t>(k)]});
+    }
+    std::vector<int32_t> symbols(count);
+    for (int32_t& symbol : symbols) {
+        symbol = static_cast<int32_t>(uniform(random, 0, leaves - 2));
+    }
+    return codedFile(layout, symbols);
+}
+
 }  // namespace quorle::detail

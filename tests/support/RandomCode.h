@@ -37,4 +37,8 @@ RandomCode randomCode(Random& random, bool wide, int32_t maxLeaves);
 // or not.
 std::vector<uint8_t> randomFile(Random& random, const RandomCode& code, int64_t maxCodes = 800);
 
+// A whole coded file: `count` symbols drawn evenly from the leaves of a
+// random tree of `leaves` leaves (codes of many lengths), then the end code.
+std::vector<uint8_t> wholeRandomFile(Random& random, int32_t leaves, size_t count);
+
 }  // namespace quorle::detail
