@@ -260,13 +260,13 @@ QUORLE_API void quorle_encoder_free(quorle_encoder* encoder);
 /* Encoding threads, the calling one included: 1, the default, codes on the
  * calling thread alone, as quorle_encode and quorle_encode_callbacks do.
  * With more, both passes cut the input into chunks of 1 MiB, counted and
- * then coded side by side, and the coded chunks are written in order while
- * the next ones are coded, each most often by the thread that coded it: the
- * bytes, the statuses and the counts are those of one thread. The read and
- * rewind functions are called on the calling thread only, which reads ahead
- * while the chunks are coded; the write function is called one call at a
- * time, in order, on any of the encoder's threads (for the first and last
- * bytes on the calling thread). At most 16 chunks are held at once, under 48 MiB, however
+ * then coded side by side, and a thread of the encoder's own writes the
+ * coded chunks in order while the next ones are coded: the bytes, the
+ * statuses and the counts are those of one thread. The read and rewind
+ * functions are called on the calling thread only, which reads ahead while
+ * the chunks are coded; the write function is called one call at a time, in
+ * order, on the writer thread (and for the first and last bytes on the
+ * calling thread). At most 16 chunks are held at once, under 48 MiB, however
  * large the input and however many the threads. An input that changed
  * between the passes never has its last bytes written. Threads are started
  * per call and ended before it returns; threads that cannot be started leave

@@ -1,12 +1,12 @@
-// A pass's shared state is one mutex and two conditions. The workers are
+// A pass's shared state is one mutex and three conditions. The workers are
 // started once, for the first pass that needs them, and wait between the
-// passes. Chunk k goes to slot k modulo the slots; a slot is read into by the
-// calling thread only while it is FREE, worked on by the one thread that took
-// its chunk, and, in the second pass, shifted by the one thread that placed
-// it and written by the one that holds the turn to write: each hand-over is
-// a change of state under the lock. Chunks are taken, placed and written in
-// order, so a slot in any state but FREE holds the chunk those counters
-// expect.
+// passes; the writer thread is the second pass's own. Chunk k goes to slot
+// k modulo the slots; a slot is read into by the calling thread only while it
+// is FREE, worked on by the one thread that took its chunk, and, in the
+// second pass, shifted by the one thread that placed it and written by the
+// writer: each hand-over is a change of state under the lock. Chunks are
+// taken, placed and written in order, so a slot in any state but FREE holds
+// the chunk those counters expect.
 #include "encode/ParallelEncode.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ enum class SlotState {
     FREE,    // may be read into
     READ,    // holds a chunk's input, not taken yet, or being worked on
     CODED,   // coded, waiting for its place (or being shifted there)
-    PLACED,  // at its place, waiting to be written (or being written)
+    PLACED,  // at its place, waiting for the writer
 };
 
 struct EncodeSlot {
@@ -188,8 +188,9 @@ class ParallelEncoder::Run {
     // ---- the second pass
     void codingWorker(std::span<uint8_t> piece);
     void codeChunk(size_t chunk, Coder& coder);
+    void writer();
     bool helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder);
-    void writePlaced(std::unique_lock<std::mutex>& lock);
+    void writeNext(std::unique_lock<std::mutex>& lock);
     void writeChunk(ChunkBits& chunk);
     size_t expectedBytes(size_t chunk) const;
     size_t chunksOf(int64_t bytes) const {
@@ -214,11 +215,13 @@ class ParallelEncoder::Run {
     // at a time: a crowd of workers woken for every chunk read would take
     // the processor of the calling thread, whose reading paces the run.
     std::condition_variable workerWake;  // a chunk was read, or the reading ended
-    std::condition_variable callerWake;  // a slot was freed, a chunk done or written
+    std::condition_variable writerWake;  // a chunk was placed
+    std::condition_variable callerWake;  // a slot was freed, a chunk done or placed
     std::vector<std::thread> threads;    // the workers
-    std::exception_ptr failure;          // the first one
-    bool stopping = false;               // the pass ends
-    bool finished = false;               // the run ends
+    std::thread writerThread;
+    std::exception_ptr failure;  // the first one
+    bool stopping = false;       // the pass ends
+    bool finished = false;       // the run ends
     size_t passesBegun = 0;
     bool countingPass = false;  // which pass the workers are given
     size_t workersInPass = 0;   // workers given the pass and not done with it
@@ -234,13 +237,13 @@ class ParallelEncoder::Run {
     const SymbolCodes* codes = nullptr;
     int64_t inputBytes = 0;
     size_t chunkCount = 0;
-    size_t nextPlace = 0;    // the first chunk without its place
-    uint64_t placeAt = 0;    // its place, a bit of the file
-    size_t nextWrite = 0;    // the next chunk to write
-    bool writing = false;    // some thread holds the turn to write
+    size_t nextPlace = 0;  // the first chunk without its place
+    uint64_t placeAt = 0;  // its place, a bit of the file
+    size_t nextWrite = 0;  // the next chunk to write
+    bool writerRunning = false;
     bool unplanned = false;  // some chunk held a symbol without a code
     PassChecksum coded;
-    // The writing thread's own: the sink, and the last byte written in part.
+    // The writer's own: the sink, and the last byte written in part.
     ByteSink* sink = nullptr;
     uint8_t pendingByte = 0;
     uint32_t pendingBits = 0;
@@ -325,6 +328,9 @@ void ParallelEncoder::Run::endPass() {
         wakeAll();
         callerWake.wait(lock, [&] { return workersInPass == 0; });
     }
+    if (writerThread.joinable()) {
+        writerThread.join();
+    }
 }
 
 void ParallelEncoder::Run::stop() {
@@ -342,6 +348,7 @@ void ParallelEncoder::Run::stop() {
 
 void ParallelEncoder::Run::wakeAll() {
     workerWake.notify_all();
+    writerWake.notify_all();
     callerWake.notify_all();
 }
 
@@ -566,7 +573,6 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
     inputBytes = counted.counts.inputBytes();
     chunkCount = chunksOf(inputBytes);
     nextPlace = nextWrite = 0;
-    writing = false;
     unplanned = false;
     coded = PassChecksum{};
 
@@ -587,6 +593,8 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
 
     if (chunkCount > 1) {
         beginPass(false);
+        writerThread = startThread([this] { writer(); });
+        writerRunning = writerThread.joinable();
     }
     Coder coder(pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCoding(lock, coder); };
@@ -614,10 +622,7 @@ int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& c
         readEnded = true;
         workerWake.notify_all();
         waitHelping(
-            lock,
-            [&] {
-                return nextWrite == last && !writing && slotOf(last).state == SlotState::PLACED;
-            },
+            lock, [&] { return nextWrite == last && slotOf(last).state == SlotState::PLACED; },
             help);
     }
     endPass();
@@ -682,41 +687,49 @@ void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
         bits.place(bits.offset);
     }
     {
-        std::unique_lock lock(mutex);
+        const std::lock_guard lock(mutex);
         for (size_t k = from; k < to; ++k) {
             slotOf(k).state = SlotState::PLACED;
         }
-        writePlaced(lock);
     }
+    writerWake.notify_one();
     callerWake.notify_one();
 }
 
-// Writes, in order, each chunk placed from the next one to write on, all but
-// the last, which the calling thread writes once it knows the input did not
-// change; unless another thread holds the turn, which then goes on to these
-// chunks. Most chunks are so written by the thread that coded them, while
-// their codes are still in its cache: handed to a thread of its own, the copy
-// into the sink (the page cache, for a file) read them several times slower.
-void ParallelEncoder::Run::writePlaced(std::unique_lock<std::mutex>& lock) {
-    if (writing) {
-        return;
-    }
-    writing = true;
-    while (!stopping && nextWrite + 1 < chunkCount &&
-           slotOf(nextWrite).state == SlotState::PLACED) {
-        EncodeSlot& slot = slotOf(nextWrite);
-        lock.unlock();
-        writeChunk(slot.coded);
-        lock.lock();
-        freeSlot(slot);
-        ++nextWrite;
+// Writes every chunk but the last, which the calling thread writes once it
+// knows the input did not change.
+void ParallelEncoder::Run::writer() {
+    const size_t last = chunkCount - 1;
+    for (std::unique_lock lock(mutex);;) {
+        writerWake.wait(lock, [&] {
+            return stopping || nextWrite == last || slotOf(nextWrite).state == SlotState::PLACED;
+        });
+        if (stopping || nextWrite == last) {
+            return;
+        }
+        writeNext(lock);
         callerWake.notify_one();
     }
-    writing = false;
 }
 
-// The calling thread codes a chunk when one waits.
+// Writes the next chunk, placed, unlocked, and frees its slot.
+void ParallelEncoder::Run::writeNext(std::unique_lock<std::mutex>& lock) {
+    EncodeSlot& slot = slotOf(nextWrite);
+    lock.unlock();
+    writeChunk(slot.coded);
+    lock.lock();
+    freeSlot(slot);
+    ++nextWrite;
+}
+
+// The calling thread codes a chunk when one waits, else writes the next one
+// when no writer thread does.
 bool ParallelEncoder::Run::helpCoding(std::unique_lock<std::mutex>& lock, Coder& coder) {
+    if (!writerRunning && nextWrite + 1 < chunkCount &&
+        slotOf(nextWrite).state == SlotState::PLACED) {
+        writeNext(lock);
+        return true;
+    }
     return workOnNext(lock, [&](size_t chunk) { codeChunk(chunk, coder); });
 }
 

@@ -10,10 +10,11 @@
 // code is built once from the same counts as on one thread. The second pass
 // codes each chunk into bits of its own (ChunkBits.h). A chunk's length is
 // known once it is coded, and its place in the file once every chunk before
-// it is: the chunks are shifted there and handed to the sink in order,
-// joining the bytes where two chunks meet, each by the thread that holds
-// the turn to write, most often the one that coded it. The file is the one the one-thread encoder
-// writes, bit for bit. At most the slots' chunks are held at once, whatever the size of the input.
+// it is: the thread that finds the next chunks' places shifts them there,
+// and a writer thread hands them to the sink in order, joining the bytes
+// where two chunks meet. The file is the one the one-thread encoder writes,
+// bit for bit. At most the slots' chunks are held at once, whatever the
+// size of the input.
 #pragma once
 
 #include <cstddef>
@@ -59,9 +60,8 @@ struct CountedInput {
 class ParallelEncoder {
   public:
     // Works on `threads` threads, the calling one among them, started once
-    // for both passes; threads that cannot be started leave fewer, down to
-    // the calling thread alone. The sink is written on any of them, one
-    // call at a time, in order.
+    // for both passes, and a writer thread for the second; threads that
+    // cannot be started leave fewer, down to the calling thread alone.
     ParallelEncoder(TwoPassSource& input, bool wide, unsigned threads,
                     const EncodeChunking& chunking);
     ~ParallelEncoder();
