@@ -14,6 +14,7 @@
 #include <cassert>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
@@ -27,7 +28,6 @@
 #include "encode/HeaderWriter.h"
 #include "encode/InputChanged.h"
 #include "encode/SymbolCodes.h"
-#include "io/HugePageBuffer.h"
 
 namespace quorle::detail {
 
@@ -52,6 +52,18 @@ size_t codedRoomOf(size_t chunkBytes) {
 size_t bytesOf(size_t symbols, size_t otherwise, bool wide) {
     return symbols > 0 ? symbols * (wide ? 2 : 1) : otherwise;
 }
+
+// Room touched only where it is used. Plain pages, not huge ones: on a
+// virtual machine a huge page's first touch can cost milliseconds while the
+// host backs it, and the encoder's rooms are small.
+class Room {
+  public:
+    explicit Room(size_t bytes) : memory(std::make_unique_for_overwrite<uint8_t[]>(bytes)) {}
+    uint8_t* data() const { return memory.get(); }
+
+  private:
+    std::unique_ptr<uint8_t[]> memory;
+};
 
 enum class SlotState {
     FREE,    // may be read into
@@ -193,10 +205,10 @@ class ParallelEncoder::Run {
     const size_t chunkBytes;
     const size_t pieceBytes;  // read at once by the thread that takes a chunk
     std::vector<EncodeSlot> slots;
-    HugePageBuffer inputRoom;  // every slot's, one after the other
-    HugePageBuffer codedRoom;  // the same for their codes
+    Room inputRoom;            // every slot's, one after the other
+    Room codedRoom;            // the same for their codes
     const size_t workerCount;  // besides the calling thread
-    HugePageBuffer pieceRoom;  // each thread's room for a piece, for both passes
+    Room pieceRoom;            // each thread's room for a piece, for both passes
 
     std::mutex mutex;
     // Each kind of thread waits on a condition of its own, and is woken one
