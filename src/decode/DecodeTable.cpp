@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "format/DecodeError.h"
+#include "tree/BuildTree.h"
 
 namespace quorle::detail {
 
@@ -146,6 +147,7 @@ void DecodeTable::flatten(const LeafList& leaves) {
     flat.assign(1, {});
     divisor = 0;
     int32_t index = 0;
+    OpenSlots slots(leaves, index);
     while (!open.empty()) {
         Open& at = open.back();
         if (at.bit == 2) {
@@ -162,8 +164,10 @@ void DecodeTable::flatten(const LeafList& leaves) {
             flat[node].child[bit] = leafLink(leaves[index].symbol);
             divisor = std::gcd(divisor, depth);
             ++index;
+            slots.leaf();
             continue;
         }
+        slots.branch(index);
         const auto child = static_cast<uint32_t>(flat.size());
         flat.push_back({});
         flat[node].child[bit] = NodeLink::make(LinkKind::BRANCH, child);
