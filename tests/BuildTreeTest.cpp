@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/DecodeTable.h"
 #include "format/DecodeError.h"
 #include "support/Examples.h"
 #include "tree/BuildTree.h"
@@ -101,6 +102,40 @@ TEST(BuildTree, ListsThatCanNeverCloseATreeAreRejected) {
     EXPECT_EQ(rebuildError(listOf({1, 2})), NO_SUCH_CODE);        // runs into unfilled slots
     EXPECT_EQ(rebuildError(listOf({1, 3, 3}, 3)), NO_SUCH_CODE);  // runs past the capacity
     EXPECT_EQ(rebuildError(listOf({})), NO_SUCH_CODE);
+}
+
+// A rebuild stops as soon as the entries left are too few for the slots it
+// has open, which must never turn away a list that holds just enough: the
+// tree and the decoding table's own rebuild agree on each.
+TEST(BuildTree, StopsOnlyWhenTheEntriesLeftCannotCloseTheTree) {
+    constexpr int32_t DEPTH = 2000;
+    std::vector<int32_t> left{DEPTH};  // each level's one side a leaf
+    std::vector<int32_t> right;        // each level's zero side a leaf
+    for (int32_t depth = DEPTH; depth >= 1; --depth) {
+        left.push_back(depth);
+        right.insert(right.begin(), depth);
+    }
+    right.push_back(DEPTH);
+    const std::vector<int32_t> leftShort(left.begin(), left.end() - 1);
+    const std::vector<int32_t> rightShort(right.begin(), right.end() - 1);
+    const std::vector<std::pair<std::vector<int32_t>, std::optional<int32_t>>> cases = {
+        {left, std::nullopt},          {right, std::nullopt},   {leftShort, NO_SUCH_CODE},
+        {rightShort, NO_SUCH_CODE},    {{65535}, NO_SUCH_CODE},  // one leaf at the deepest level,
+                                                                 // nothing after it
+        {{65535, 65535}, NO_SUCH_CODE}                           // two, where 65536 are needed
+    };
+    for (const auto& [lengths, error] : cases) {
+        const LeafList leaves = listOf(lengths, WIDE_LEAF_CAPACITY);
+        EXPECT_EQ(rebuildError(leaves), error) << lengths.size() << " entries";
+        std::optional<int32_t> tableError;
+        try {
+            DecodeTable table;
+            table.build(leaves, true, DecodeTable::defaultRootBits(true));
+        } catch (const DecodeError& failure) {
+            tableError = failure.code;
+        }
+        EXPECT_EQ(tableError, error) << lengths.size() << " entries";
+    }
 }
 
 TEST(BuildTree, ChainOf65535LevelsIsBuiltAndFreedWithoutDeepRecursion) {

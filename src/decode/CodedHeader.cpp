@@ -1,7 +1,6 @@
 #include "decode/CodedHeader.h"
 
-#include <algorithm>
-
+#include "decode/HeaderEntries.h"
 #include "format/DecodeError.h"
 #include "format/HeaderGeometry.h"
 
@@ -23,8 +22,7 @@ CodedHeader readHeader(BitInput& input) {
 
 void readHeader(BitInput& input, CodedHeader& header) {
     LeafList& leaves = header.leaves;
-    std::fill_n(leaves.entries.begin(), std::min(header.slotsUsed, leaves.capacity()), LeafEntry{});
-    header.slotsUsed = 0;
+    clearUsedSlots(header);
     header.trailingByte = -1;
     header.symbolCount = 0;
     header.endIndex = 0;
@@ -60,18 +58,7 @@ void readHeader(BitInput& input, CodedHeader& header) {
     }
     leaves[header.endIndex].length = header.endLength;
 
-    // The symbol entries fill the slots in file order, stepping over the
-    // end-of-data slot, which is the only one already holding a length.
-    int32_t slot = 0;
-    for (int32_t i = 0; i < header.symbolCount; ++i) {
-        if (leaves[slot].length != 0) {
-            ++slot;
-        }
-        header.slotsUsed = std::max(header.slotsUsed, slot + 1);
-        leaves[slot].symbol = static_cast<int32_t>(field(geometry.symbolBits));
-        leaves[slot].length = static_cast<int32_t>(field(geometry.lengthBits));
-        ++slot;
-    }
+    readSymbolEntries(input, geometry, header);
 }
 
 }  // namespace quorle::detail

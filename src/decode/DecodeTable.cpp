@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "format/DecodeError.h"
+#include "tree/BuildTree.h"
 
 namespace quorle::detail {
 
@@ -146,6 +147,7 @@ void DecodeTable::flatten(const LeafList& leaves) {
     flat.assign(1, {});
     divisor = 0;
     int32_t index = 0;
+    OpenSlots slots(leaves, index);
     while (!open.empty()) {
         Open& at = open.back();
         if (at.bit == 2) {
@@ -162,8 +164,10 @@ void DecodeTable::flatten(const LeafList& leaves) {
             flat[node].child[bit] = leafLink(leaves[index].symbol);
             divisor = std::gcd(divisor, depth);
             ++index;
+            slots.leaf();
             continue;
         }
+        slots.branch(index);
         const auto child = static_cast<uint32_t>(flat.size());
         flat.push_back({});
         flat[node].child[bit] = NodeLink::make(LinkKind::BRANCH, child);
@@ -200,23 +204,24 @@ DecodeTable::Step DecodeTable::walk(uint32_t node, uint32_t bits, int32_t width)
     return {NodeLink::make(LinkKind::BRANCH, node), width};
 }
 
-// Adds the symbol's output bytes to `entry` behind those it holds, and
-// counts them: composed in a register, since bytes stored one by one and read
-// back as a word would stall on every entry.
-void DecodeTable::appendSymbol(DecodeEntry& entry, uint32_t symbol) const {
+// `entry` with the symbol's output bytes added behind those it holds, and
+// counted: composed in a register, since bytes stored one by one and read
+// back as a word would stall on every entry. Taken and given by value, so
+// that no entry has its address taken (which, under AddressSanitizer, gives
+// every caller a guarded stack frame).
+DecodeEntry DecodeTable::withSymbol(DecodeEntry entry, uint32_t symbol) const {
     auto byteAt = [](uint32_t byte, uint32_t at) {
         const uint32_t shift = std::endian::native == std::endian::little ? 8 * at : 56 - 8 * at;
         return static_cast<uint64_t>(byte & 0xFF) << shift;
     };
     constexpr uint32_t TAG_AT = offsetof(DecodeEntry, tag);
-    uint64_t word;
-    std::memcpy(&word, &entry, sizeof word);
+    auto word = std::bit_cast<uint64_t>(entry);
     word |= byteAt(symbol, entry.tag);
     if (wide) {
         word |= byteAt(symbol >> 8, entry.tag + 1u);
     }
     word += byteAt(symbolSize(), TAG_AT);
-    std::memcpy(&entry, &word, sizeof word);
+    return std::bit_cast<DecodeEntry>(word);
 }
 
 // What each first-level index begins with, for all indices at once: a walk of
@@ -250,7 +255,7 @@ void DecodeTable::forEachTopCode(F&& found) {
 }
 
 // The entry for a first-level index that begins with `head`, taking that code alone.
-DecodeEntry DecodeTable::headEntry(const Step& head) {
+DecodeEntry DecodeTable::headEntry(Step head) {
     switch (head.link.kind()) {
         case LinkKind::END:
             return entryOf(EntryKind::END, head.depth);
@@ -264,9 +269,7 @@ DecodeEntry DecodeTable::headEntry(const Step& head) {
         case LinkKind::LEAF:
             break;
     }
-    DecodeEntry entry = symbolsEntry(head.depth);
-    appendSymbol(entry, head.link.value());
-    return entry;
+    return withSymbol(symbolsEntry(head.depth), head.link.value());
 }
 
 // The index bits begin with a code; while the next code also ends inside
@@ -286,7 +289,7 @@ DecodeEntry DecodeTable::rootEntry(uint32_t index) {
         if (next.link.kind() != LinkKind::LEAF || next.depth > indexBits - used) {
             break;
         }
-        appendSymbol(entry, next.link.value());
+        entry = withSymbol(entry, next.link.value());
         used += next.depth;
     }
     entry.length = static_cast<uint8_t>(used);
@@ -322,9 +325,7 @@ DecodeEntry DecodeTable::subEntry(uint32_t node, uint32_t index, int32_t width) 
         case LinkKind::LEAF:
             break;
     }
-    DecodeEntry entry = symbolsEntry(step.depth);
-    appendSymbol(entry, step.link.value());
-    return entry;
+    return withSymbol(symbolsEntry(step.depth), step.link.value());
 }
 
 }  // namespace quorle::detail

@@ -173,13 +173,13 @@ class DecodeTable {
     Step walk(uint32_t node, uint32_t bits, int32_t width) const;
     template <class F>
     void forEachTopCode(F&& found);
-    DecodeEntry headEntry(const Step& head);
+    DecodeEntry headEntry(Step head);
     DecodeEntry rootEntry(uint32_t index);
     DecodeEntry subEntry(uint32_t node, uint32_t index, int32_t width) const;
     uint32_t addSubtable(uint32_t node, int32_t width);
     int32_t subtableBits(uint32_t node) const;
     uint32_t symbolSize() const { return wide ? 2 : 1; }
-    void appendSymbol(DecodeEntry& entry, uint32_t symbol) const;
+    DecodeEntry withSymbol(DecodeEntry entry, uint32_t symbol) const;
 
     bool wide = false;
     int32_t indexBits = NARROW_ROOT_BITS;

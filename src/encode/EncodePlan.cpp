@@ -12,11 +12,14 @@ bool EncodePlan::wide() const {
 }
 
 EncodePlan planEncoding(const SymbolCounts& counts) {
+    const std::vector<SymbolWeight> present = counts.present();
     std::vector<int32_t> symbols;  // leaves in symbol order, the end-of-data leaf last
     std::vector<uint64_t> weights;
-    for (const SymbolWeight& present : counts.present()) {
-        symbols.push_back(present.symbol);
-        weights.push_back(present.count);
+    symbols.reserve(present.size() + 2);
+    weights.reserve(present.size() + 2);
+    for (const SymbolWeight& each : present) {
+        symbols.push_back(each.symbol);
+        weights.push_back(each.count);
     }
     if (symbols.empty()) {
         symbols.push_back(0);
@@ -27,6 +30,7 @@ EncodePlan planEncoding(const SymbolCounts& counts) {
 
     const std::vector<int32_t> lengths = codeLengths(weights);
     std::vector<LeafEntry> leaves;
+    leaves.reserve(symbols.size());
     for (size_t i = 0; i < symbols.size(); ++i) {
         leaves.push_back({symbols[i], lengths[i]});
     }

@@ -1,6 +1,8 @@
 #include "encode/EncodeStream.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "encode/BitOutput.h"
@@ -17,12 +19,20 @@ namespace {
 // Even, so that only the last block of a wide input can end in half a symbol.
 constexpr size_t BLOCK_SIZE = 256 * 1024;
 
+// A whole block, or less for an input known to be shorter (kept even): a
+// short input costs no 256 KiB block.
+size_t blockSizeFor(const TwoPassSource& input) {
+    const std::optional<uint64_t> length = input.length();
+    return length ? std::min<size_t>(BLOCK_SIZE, (*length + 1) / 2 * 2 + 2) : BLOCK_SIZE;
+}
+
 // Both passes on the calling thread, a block at a time.
 EncodeSummary encodeAlone(TwoPassSource& input, bool wide, ByteSink& output) {
     // Not cleared: a source reads into it before anything is taken out, and
     // a source in memory hands out its own bytes and never touches it.
-    const auto room = std::make_unique_for_overwrite<uint8_t[]>(BLOCK_SIZE);
-    const std::span<uint8_t> buffer(room.get(), BLOCK_SIZE);
+    const size_t blockSize = blockSizeFor(input);
+    const auto room = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
+    const std::span<uint8_t> buffer(room.get(), blockSize);
     SymbolCounts counts(wide);
     const bool mayChange = input.mayChange();
     PassChecksum counted;  // of the first pass, when the input may change

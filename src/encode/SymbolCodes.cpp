@@ -7,24 +7,22 @@
 namespace quorle::detail {
 
 SymbolCodes::SymbolCodes(const EncodePlan& plan)
-    : table(plan.wide() ? 65536 : 256, NO_CODE),
-      wide(plan.wide()),
-      trailingByte(plan.trailingByte) {
+    : table(plan.wide()), wide(plan.wide()), trailingByte(plan.trailingByte) {
     int32_t longest = 0;  // among the codes one append takes
-    for (LeafCode& code : canonicalCodes(plan.layout.leaves)) {
-        if (code.length > MAX_APPEND_BITS) {
+    for (CanonicalCodeRun code(plan.layout.leaves); code.next();) {
+        const auto symbol = static_cast<size_t>(code.symbol());
+        if (code.length() > MAX_APPEND_BITS) {
             hasLong = true;
         } else {
-            longest = std::max(longest, code.length);
+            longest = std::max(longest, code.length());
         }
-        if (code.symbol == END_SYMBOL) {
-            endCode = code;
-        } else if (code.length > MAX_APPEND_BITS) {
-            table[static_cast<size_t>(code.symbol)] = longCodes.size() << LENGTH_BITS;
-            longCodes.push_back(std::move(code));
+        if (code.symbol() == END_SYMBOL) {
+            endCode = code.code();
+        } else if (code.length() > MAX_APPEND_BITS) {
+            table.set(symbol, longCodes.size() << LENGTH_BITS);
+            longCodes.push_back(code.code());
         } else {
-            table[static_cast<size_t>(code.symbol)] =
-                code.value() << LENGTH_BITS | static_cast<uint64_t>(code.length);
+            table.set(symbol, code.value() << LENGTH_BITS | static_cast<uint64_t>(code.length()));
         }
     }
     // As many symbols per store as fit beside the 7 bits that may be pending.

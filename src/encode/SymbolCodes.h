@@ -13,6 +13,7 @@
 
 #include "encode/CanonicalCodes.h"
 #include "encode/EncodePlan.h"
+#include "encode/SymbolTable.h"
 
 namespace quorle::detail {
 
@@ -23,12 +24,11 @@ namespace quorle::detail {
 // garbage, and the or of all entries used fails the run.
 inline constexpr int LENGTH_BITS = 6;
 inline constexpr uint64_t LENGTH_MASK = (uint64_t{1} << LENGTH_BITS) - 1;
-inline constexpr uint64_t NO_CODE = uint64_t{1} << 63 | 1;
 
 struct SymbolCodes {
     explicit SymbolCodes(const EncodePlan& plan);
 
-    std::vector<uint64_t> table;      // by symbol value
+    SymbolTable table;                // by symbol value
     std::vector<LeafCode> longCodes;  // codes too long for one append
     LeafCode endCode;
     bool wide;
