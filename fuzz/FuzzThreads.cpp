@@ -4,21 +4,29 @@
 // through a function 97 bytes at a time, and pushed input cut as fuzz_stream
 // cuts it. The first two bytes seed the layout and the cuts, the rest is the
 // coded file. Each must write the tree walk's bytes and stop with its error,
-// taking the same input; any difference, crash or sanitizer report is a bug.
+// taking the same input. The whole input is also coded on 2 to 4 threads, in
+// chunks of a few symbols: that file must be the one-thread file, bit for
+// bit. Any difference, crash or sanitizer report is a bug.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "CutStream.h"
 #include "DecodeOutcome.h"
 #include "capi/DecoderTestHooks.h"
+#include "encode/EncodeStream.h"
+#include "encode/TwoPassSource.h"
+#include "io/ByteSink.h"
 #include "quorle/quorle.h"
 #include "support/ByteCallbacks.h"
 
 using namespace quorle::fuzz;
 using quorle::detail::ByteReader;
 using quorle::detail::ByteWriter;
+using quorle::detail::EncodeChunking;
 
 namespace {
 
@@ -36,6 +44,29 @@ Outcome readThrough(quorle_decoder* decoder, std::span<const uint8_t> coded, siz
     return {std::move(writer.bytes), result.error, consumed};
 }
 
+std::vector<uint8_t> coded(std::span<const uint8_t> input, bool wide, unsigned threads,
+                           const EncodeChunking& chunking) {
+    quorle::detail::MemoryTwoPassSource source(input);
+    quorle::detail::VectorSink sink;
+    quorle::detail::encodeStream(source, wide, sink, threads, chunking);
+    return std::move(sink.data);
+}
+
+// The seeds choose the width, the threads, the chunks (1 to 16 of them:
+// handing a chunk on costs more than coding it) and the slots (0: the
+// encoder's own count).
+void sameCodedOnThreads(std::span<const uint8_t> input, uint8_t seed0, uint8_t seed1) {
+    const bool wide = seed0 / 4 % 2 != 0;
+    const size_t symbols = wide ? input.size() / 2 : input.size();
+    const size_t chunks = 1 + seed1 % 16u;
+    const EncodeChunking chunking{std::max<size_t>(1, symbols / chunks), seed0 / 8 % 4u};
+    if (coded(input, wide, 2 + seed1 / 16 % 3u, chunking) != coded(input, wide, 1, {})) {
+        std::fprintf(stderr, "threads (%s): the file coded on threads differs\n",
+                     wide ? "wide" : "narrow");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::span<const uint8_t> coded(data + 2, size - 2);
+    sameCodedOnThreads({data, size}, data[0], data[1]);
     const Outcome reference = treeWalk(coded);
     quorle_decoder* const decoder = keptDecoder(coded);
     if (decoder == nullptr) {
