@@ -4,9 +4,10 @@
 // through a function 97 bytes at a time, and pushed input cut as fuzz_stream
 // cuts it. The first two bytes seed the layout and the cuts, the rest is the
 // coded file. Each must write the tree walk's bytes and stop with its error,
-// taking the same input. The whole input is also coded on 2 to 4 threads, in
-// chunks of a few symbols: that file must be the one-thread file, bit for
-// bit. Any difference, crash or sanitizer report is a bug.
+// taking the same input. One input in four is also coded on 2 to 4 threads,
+// in chunks of a few symbols (starting the encoder's threads costs more than
+// the rest of an input's work): that file must be the one-thread file, bit
+// for bit. Any difference, crash or sanitizer report is a bug.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -74,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::span<const uint8_t> coded(data + 2, size - 2);
-    sameCodedOnThreads({data, size}, data[0], data[1]);
+    if (data[1] / 64 == 3) {
+        sameCodedOnThreads({data, size}, data[0], data[1]);
+    }
     const Outcome reference = treeWalk(coded);
     quorle_decoder* const decoder = keptDecoder(coded);
     if (decoder == nullptr) {
