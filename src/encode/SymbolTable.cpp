@@ -11,7 +11,9 @@ namespace {
 constexpr size_t WIDE_ENTRIES = 65536;
 
 // The table for 16-bit symbols kept from one call to the next, every entry
-// NO_CODE; null while none is kept.
+// NO_CODE; null while none is kept. The lock is only ever tried: a call that
+// finds it taken fills a table of its own, so a child made by fork() while
+// another thread held it never waits for a thread it does not have.
 struct SpareTable {
     std::mutex lock;
     std::unique_ptr<uint64_t[]> entries;
@@ -31,8 +33,8 @@ std::unique_ptr<uint64_t[]> freshTable(size_t count) {
 std::unique_ptr<uint64_t[]> takeTable(size_t count) {
     if (count == WIDE_ENTRIES) {
         SpareTable& kept = spare();
-        const std::lock_guard<std::mutex> guard(kept.lock);
-        if (kept.entries != nullptr) {
+        const std::unique_lock<std::mutex> guard(kept.lock, std::try_to_lock);
+        if (guard.owns_lock() && kept.entries != nullptr) {
             return std::move(kept.entries);
         }
     }
@@ -51,8 +53,8 @@ SymbolTable::~SymbolTable() {
         entries[symbol] = NO_CODE;
     }
     SpareTable& kept = spare();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.entries == nullptr) {
+    const std::unique_lock<std::mutex> guard(kept.lock, std::try_to_lock);
+    if (guard.owns_lock() && kept.entries == nullptr) {
         kept.entries = std::move(entries);
     }
 }
