@@ -76,7 +76,10 @@ while read -r file; do
     [[ -e $file ]] || fail "$file is not installed"
 done <<<"$files"
 
-ldconfig -p | grep -q 'libquorle\.so\.0 ' || fail "ldconfig's cache has no libquorle.so.0"
+# The cache is read whole before it is searched: grep -q leaves at the first
+# match, and ldconfig, still writing, would die of SIGPIPE and fail the pipe.
+cache=$(ldconfig -p)
+grep -q 'libquorle\.so\.0 ' <<<"$cache" || fail "ldconfig's cache has no libquorle.so.0"
 (cd "$work" && /usr/bin/quorle "$source/samples/sample.coded" sample.txt >/dev/null) ||
     fail "the installed quorle failed"
 cmp "$work/sample.txt" "$source/samples/sample.txt"
@@ -105,5 +108,6 @@ left=$(while read -r file; do [[ ! -e $file ]] || echo "$file"; done <<<"$files"
 [[ -z $left ]] || fail "files left once removed: $left"
 left=$(find "$module_dir" 2>/dev/null || true)
 [[ -z $left ]] || fail "left in the Python module's folder once removed: $left"
-! ldconfig -p | grep -q 'libquorle\.so' || fail "ldconfig's cache keeps libquorle once removed"
+cache=$(ldconfig -p)
+! grep -q 'libquorle\.so' <<<"$cache" || fail "ldconfig's cache keeps libquorle once removed"
 echo "${names[*]} $version-1: installed and run; removed, nothing is left for a purge"
