@@ -82,10 +82,6 @@ bool BitInput::fetch() {
     return !sourceEnded;
 }
 
-}  // namespace quorle::detail
-
-namespace quorle::detail {
-
 // Takes the source's lent rest as the block: the last bytes it will give.
 bool BitInput::borrow() {
     const std::optional<std::span<const uint8_t>> lent = input->lendRest();
