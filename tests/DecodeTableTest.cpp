@@ -30,17 +30,17 @@ TEST(DecodeTable, PacksShortCodesButNeverTheEndCode) {
 
     const DecodeEntry& zeros = entries[0];  // 0 0 0 0 0 0 ...: six 'a', then the bytes are full
     EXPECT_EQ(zeros.kind(), EntryKind::SYMBOLS);
-    EXPECT_EQ(zeros.count(), 6);
-    EXPECT_EQ(zeros.length, 6);
+    EXPECT_EQ(zeros.count, 6);
+    EXPECT_EQ(zeros.length(), 6);
     EXPECT_EQ(std::memcmp(zeros.bytes.data(), "aaaaaa", 6), 0);
 
     const DecodeEntry& ab = entries[0b010'1100'0000];  // 0, 10, then the end code: not packed
-    EXPECT_EQ(ab.count(), 2);
-    EXPECT_EQ(ab.length, 3);
+    EXPECT_EQ(ab.count, 2);
+    EXPECT_EQ(ab.length(), 3);
     EXPECT_EQ(std::memcmp(ab.bytes.data(), "ab", 2), 0);
 
     EXPECT_EQ(entries[0b110'0000'0000].kind(), EntryKind::END);
-    EXPECT_EQ(entries[0b110'0000'0000].length, 2);
+    EXPECT_EQ(entries[0b110'0000'0000].length(), 2);
 }
 
 // Six bytes an entry only for a narrow code with a one-bit leaf; four
@@ -60,7 +60,7 @@ TEST(DecodeTable, PacksSixBytesOnlyBehindAOneBitCode) {
         const auto root = treeOf(c.leaves, c.wide ? WIDE_LEAF_CAPACITY : NARROW_LEAF_CAPACITY);
         const DecodeTable table(*root, c.wide, 11);
         EXPECT_EQ(table.packedBytes(), c.packed);
-        EXPECT_EQ(table.entries()[0].count(), c.packed);  // all 'a': the bytes are full
+        EXPECT_EQ(table.entries()[0].count, c.packed);  // all 'a': the bytes are full
     }
 }
 

@@ -329,7 +329,7 @@ void runByteMap(const ByteMap& map, const DecodeTable& table, const uint8_t* dat
             break;
         }
         putEntry<AnyShape>(out, entry);
-        bit += used + entry.length;
+        bit += used + entry.taken;
     }
     cursor = bit;
 }

@@ -78,12 +78,12 @@ class ChainKernel {
         switch (entry.kind()) {
             case EntryKind::SYMBOLS:
                 putEntry<Shape>(chain.out, entry);
-                chain.bit += used + entry.length;
+                chain.bit += used + entry.taken;
                 return Step::TAKEN;
             case EntryKind::END:
-                return passEnd(chain.bit + used + entry.length);
+                return passEnd(chain.bit + used + entry.length());
             case EntryKind::NODE:
-                return walk(entry.value(), chain.bit + used + entry.length);
+                return walk(entry.value(), chain.bit + used + entry.length());
             default:
                 return stop(ChainStop::UNUSUAL);
         }

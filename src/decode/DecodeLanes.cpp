@@ -31,7 +31,7 @@ struct LaneState : BitWindow {
     size_t outOffset() const { return static_cast<size_t>(next - lane->output.get()); }
 };
 
-template <class Shape>
+template <class Shape, KernelBuild BUILD>
 class LaneKernel {
   public:
     static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
@@ -125,11 +125,18 @@ class LaneKernel {
                 for (size_t k = 0; k < LANE_COUNT; ++k) {
                     load(base[k], bits[k], at[k]);
                 }
+                uint64_t indexShift = 64 - ROOT_BITS;
+                if constexpr (BUILD == KernelBuild::BMI2) {
+                    // The count in a register: BMI2 then shifts each window
+                    // into an index in one instruction that leaves the window
+                    // as it was, where a constant count shifts a copy of it.
+                    __asm__("" : "+r"(indexShift));
+                }
 #pragma GCC unroll 8
                 for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        const EntryWord word(firstLevel(entries, bits[k], ROOT_BITS));
+                        const EntryWord word(entries[bits[k] >> indexShift]);
                         if (word.holdsSymbols()) [[likely]] {
                             word.put<Shape>(next[k]);
                             bits[k] <<= word.length();
@@ -157,7 +164,7 @@ class LaneKernel {
                             goto unusual;
                         }
                         putEntry<Shape>(next[k], *entry);
-                        here += ROOT_BITS + entry->length;
+                        here += ROOT_BITS + entry->taken;
                         at[k] = here;
                         load(base[k], bits[k], here);
                     }
@@ -240,7 +247,7 @@ class LaneKernel {
                 return unusual(s, entry);
             }
             putEntry<Shape>(s.next, entry);
-            s.consume(entry.length);
+            s.consume(entry.taken);
         }
         return true;
     }
@@ -259,16 +266,16 @@ class LaneKernel {
             used = ROOT_BITS;
             if (entry.holdsSymbols()) {
                 putEntry<Shape>(s.next, entry);
-                s.consume(used + entry.length);
+                s.consume(used + entry.taken);
                 return true;
             }
             if (entry.kind() == EntryKind::NODE) {
-                return walk(s, entry.value(), s.position() + used + entry.length);
+                return walk(s, entry.value(), s.position() + used + entry.length());
             }
         }
         if (entry.kind() == EntryKind::END && s.speculative && s.lane->ends.size() < MAX_ENDS) {
             s.lane->ends.push_back({s.position(), s.outOffset()});
-            s.consume(used + entry.length);
+            s.consume(used + entry.length());
             return true;
         }
         return false;
@@ -306,9 +313,9 @@ class LaneKernel {
     bool wide;        // whether a leaf gives two bytes
 };
 
-template <class Shape>
+template <class Shape, KernelBuild BUILD = KernelBuild::PORTABLE>
 void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
-    const LaneKernel<Shape> kernel(table, data, end);
+    const LaneKernel<Shape, BUILD> kernel(table, data, end);
     std::array<LaneState, LANE_COUNT> states;
     for (size_t k = 0; k < LANE_COUNT; ++k) {
         Lane& lane = lanes[k];
@@ -373,7 +380,7 @@ template <class Shape>
 [[gnu::target("bmi,bmi2"), gnu::flatten]] void runWithBmi2(const DecodeTable& table,
                                                            const uint8_t* data, size_t end,
                                                            LaneSet& lanes) {
-    runWith<Shape>(table, data, end, lanes);
+    runWith<Shape, KernelBuild::BMI2>(table, data, end, lanes);
 }
 #endif
 
@@ -416,7 +423,7 @@ double maxBytesPerBit(const DecodeTable& table) {
     for (size_t i = 0; i < (size_t{1} << table.rootBits()); ++i) {
         const DecodeEntry& entry = table.entries()[i];
         if (entry.holdsSymbols()) {
-            most = std::max(most, static_cast<double>(entry.count()) / entry.length);
+            most = std::max(most, static_cast<double>(entry.count) / entry.taken);
         }
     }
     return most;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -19,12 +20,24 @@ DecodeEntry symbolsEntry(int32_t length) {
     return {{}, static_cast<uint8_t>(length), 0};
 }
 
+// Every index an entry holds, into the tables or the flat nodes, fits in its
+// value bytes: the tables have at most a second-level table per first-level
+// entry, and a tree at most a branch per leaf or missing node.
+constexpr uint64_t VALUE_LIMIT = uint64_t{1} << (8 * DecodeEntry::VALUE_BYTES);
+static_assert((uint64_t{1} << DecodeTable::MAX_ROOT_BITS) *
+                  ((1u << DecodeTable::MAX_SUB_BITS) + 1) <
+              VALUE_LIMIT);
+static_assert(2 * uint64_t{WIDE_LEAF_CAPACITY} < VALUE_LIMIT);
+
 DecodeEntry entryOf(EntryKind kind, int32_t length, uint32_t value = 0, int32_t subBits = 0) {
-    DecodeEntry entry{{},
-                      static_cast<uint8_t>(length),
-                      static_cast<uint8_t>(DecodeEntry::KIND_TAGS + static_cast<uint8_t>(kind))};
-    std::memcpy(entry.bytes.data(), &value, sizeof value);
-    entry.bytes[4] = static_cast<uint8_t>(subBits);
+    assert(value < VALUE_LIMIT);
+    DecodeEntry entry{{}, 0, 0};
+    for (uint32_t at = 0; at < DecodeEntry::VALUE_BYTES; ++at) {
+        entry.bytes[at] = static_cast<uint8_t>(value >> (8 * at));
+    }
+    entry.bytes[DecodeEntry::LENGTH_AT] = static_cast<uint8_t>(length);
+    entry.bytes[DecodeEntry::SUB_BITS_AT] = static_cast<uint8_t>(subBits);
+    entry.bytes[DecodeEntry::KIND_AT] = static_cast<uint8_t>(kind);
     return entry;
 }
 
@@ -214,13 +227,13 @@ DecodeEntry DecodeTable::withSymbol(DecodeEntry entry, uint32_t symbol) const {
         const uint32_t shift = std::endian::native == std::endian::little ? 8 * at : 56 - 8 * at;
         return static_cast<uint64_t>(byte & 0xFF) << shift;
     };
-    constexpr uint32_t TAG_AT = offsetof(DecodeEntry, tag);
+    constexpr uint32_t COUNT_AT = offsetof(DecodeEntry, count);
     auto word = std::bit_cast<uint64_t>(entry);
-    word |= byteAt(symbol, entry.tag);
+    word |= byteAt(symbol, entry.count);
     if (wide) {
-        word |= byteAt(symbol >> 8, entry.tag + 1u);
+        word |= byteAt(symbol >> 8, entry.count + 1u);
     }
-    word += byteAt(symbolSize(), TAG_AT);
+    word += byteAt(symbolSize(), COUNT_AT);
     return std::bit_cast<DecodeEntry>(word);
 }
 
@@ -284,7 +297,7 @@ DecodeEntry DecodeTable::rootEntry(uint32_t index) {
     }
     const uint32_t mask = (1u << indexBits) - 1;
     int32_t used = head.depth;
-    while (used < indexBits && entry.count() + symbolSize() <= packLimit) {
+    while (used < indexBits && entry.count + symbolSize() <= packLimit) {
         const Step& next = first[(index << used) & mask];
         if (next.link.kind() != LinkKind::LEAF || next.depth > indexBits - used) {
             break;
@@ -292,7 +305,7 @@ DecodeEntry DecodeTable::rootEntry(uint32_t index) {
         entry = withSymbol(entry, next.link.value());
         used += next.depth;
     }
-    entry.length = static_cast<uint8_t>(used);
+    entry.taken = static_cast<uint8_t>(used);
     return entry;
 }
 

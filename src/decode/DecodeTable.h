@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -33,29 +34,37 @@ namespace quorle::detail {
 enum class EntryKind : uint8_t { SYMBOLS, END, MISSING, SUBTABLE, NODE };
 
 // Eight bytes, the output bytes first: a lookup of plain codes stores the
-// entry's first bytes as output in one unaligned store and moves on by `tag`
+// entry's first bytes as output in one unaligned store and moves on by `count`
 // bytes, so the bytes stored after the packed ones are overwritten by the next.
+// The count is the last byte, and 0 for every other kind of entry: the one
+// shift that takes it out of the entry's word also tells plain codes.
 struct DecodeEntry {
     static constexpr uint32_t MAX_PACKED_BYTES = 6;
-    static constexpr uint8_t KIND_TAGS = 8;  // tags from here on: KIND_TAGS + the kind
+    // Indices of the bytes that hold an entry's fields when it is not plain codes.
+    static constexpr uint32_t VALUE_BYTES = 3, LENGTH_AT = 3, SUB_BITS_AT = 4, KIND_AT = 5;
 
-    // SYMBOLS: the output bytes in memory order; else the entry's index (4
-    // bytes in the machine's order), then `subBits` for SUBTABLE.
+    // SYMBOLS: the output bytes in memory order; else the entry's index
+    // (VALUE_BYTES, low first), the bits it takes, `subBits` and the kind.
     std::array<uint8_t, MAX_PACKED_BYTES> bytes;
-    uint8_t length;  // bits taken by the entry's codes, or by the index for SUBTABLE
-    uint8_t tag;     // SYMBOLS: how many of `bytes` are output (at least 1); else see KIND_TAGS
+    uint8_t taken;  // SYMBOLS: bits taken by the entry's codes (below 64); else 0
+    uint8_t count;  // SYMBOLS: how many of `bytes` are output (at least 1); else 0
 
-    bool holdsSymbols() const { return tag < KIND_TAGS; }
+    bool holdsSymbols() const { return count != 0; }
     EntryKind kind() const {
-        return holdsSymbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(tag - KIND_TAGS);
+        return holdsSymbols() ? EntryKind::SYMBOLS : static_cast<EntryKind>(bytes[KIND_AT]);
     }
-    uint32_t count() const { return tag; }  // SYMBOLS only
+    // Bits taken by the entry's codes, or by the index for SUBTABLE.
+    uint32_t length() const { return holdsSymbols() ? taken : bytes[LENGTH_AT]; }
+    // One load of the value bytes and the byte after them, which the mask drops.
     uint32_t value() const {
-        uint32_t index;
-        std::memcpy(&index, bytes.data(), sizeof index);
-        return index;
+        uint32_t word;
+        std::memcpy(&word, bytes.data(), sizeof word);
+        if constexpr (std::endian::native == std::endian::big) {
+            word = __builtin_bswap32(word);
+        }
+        return word & ((1u << (8 * VALUE_BYTES)) - 1);
     }
-    uint32_t subBits() const { return bytes[4]; }
+    uint32_t subBits() const { return bytes[SUB_BITS_AT]; }
 };
 static_assert(sizeof(DecodeEntry) == 8 && std::is_trivially_copyable_v<DecodeEntry>);
 

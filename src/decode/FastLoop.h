@@ -50,7 +50,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
                 break;
             }
             putEntry<Shape>(next, *entry);
-            window.consume(entry->length);
+            window.consume(entry->taken);
         }
         if (lookup == LOOKUPS) {
             continue;
@@ -71,7 +71,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
             break;
         }
         putEntry<Shape>(next, *sub);
-        window.consume(ROOT_BITS + sub->length);
+        window.consume(ROOT_BITS + sub->taken);
     }
     cursor = window.position();
     out = next;

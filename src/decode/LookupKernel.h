@@ -102,12 +102,14 @@ class EntryWord {
         std::memcpy(&entry, &word, sizeof entry);
         return entry;
     }
-    bool holdsSymbols() const { return count() < DecodeEntry::KIND_TAGS; }
-    // The tag: for SYMBOLS, how many bytes are output.
-    uint32_t count() const { return static_cast<uint32_t>(field(TAG_BYTE)); }
-    // Bits taken. Lengths lie below 64, so the mask is the one a shift
-    // applies anyway, and costs nothing.
-    uint32_t length() const { return static_cast<uint32_t>(field(LENGTH_BYTE) & 63); }
+    // The count is the top byte: the shift that takes it out sets the flag
+    // that tells plain codes, and no comparison is needed.
+    bool holdsSymbols() const { return count() != 0; }
+    // Bytes output; 0 unless plain codes.
+    uint32_t count() const { return static_cast<uint32_t>(field(COUNT_BYTE)); }
+    // Bits taken, for plain codes. Lengths lie below 64, so the mask is the
+    // one a shift applies anyway, and costs nothing.
+    uint32_t length() const { return static_cast<uint32_t>(field(TAKEN_BYTE) & 63); }
     // Puts the entry's bytes at `out` (Shape::STORE_BYTES are stored) and
     // moves past them.
     template <class Shape>
@@ -117,8 +119,8 @@ class EntryWord {
     }
 
   private:
-    static constexpr uint32_t LENGTH_BYTE = offsetof(DecodeEntry, length);
-    static constexpr uint32_t TAG_BYTE = offsetof(DecodeEntry, tag);
+    static constexpr uint32_t TAKEN_BYTE = offsetof(DecodeEntry, taken);
+    static constexpr uint32_t COUNT_BYTE = offsetof(DecodeEntry, count);
     // Byte `byte` of the entry.
     uint64_t field(uint32_t byte) const {
         if constexpr (std::endian::native == std::endian::little) {
@@ -136,7 +138,7 @@ class EntryWord {
 template <class Shape>
 void putEntry(uint8_t*& out, const DecodeEntry& entry) {
     Shape::store(out, entry);
-    out += entry.count();
+    out += entry.count;
 }
 
 // Puts a leaf's symbol at `out`, a wide one as two bytes, low first.

@@ -272,7 +272,7 @@ inline bool TableDecoder::decodeOne() {
         cursor += static_cast<uint64_t>(rootBits);
         entry = secondLevel(table.entries(), entry, window, rootBits);
     }
-    cursor += entry.length;
+    cursor += entry.length();
     switch (entry.kind()) {
         case EntryKind::SYMBOLS:
             putEntry<AnyShape>(out, entry);
