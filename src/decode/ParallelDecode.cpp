@@ -73,6 +73,23 @@ class ChunkRun final : public PoolWork {
     }
 
     void startWorkers(unsigned count) { pool.start(*this, count); }
+
+    // Gets every slot's buffers for a chunk here, on the calling thread,
+    // before any worker starts. Each buffer is a mapping of its own, and
+    // changing the process's mappings holds up every page fault meanwhile:
+    // made by the workers as they took their first chunks, they held up one
+    // another's faults into the fresh buffers, and those chunks took 3 to
+    // 13 ms each instead of 0.4 (eight threads, 100 MiB of text). A slot
+    // that cannot be had here is tried again for its chunk.
+    void reserveSlots() {
+        const ChunkBody body{table, nullptr, 0, divisor, markCount, bytesPerBit};
+        try {
+            for (ChunkSlot& slot : slots) {
+                reserveChunk(body, chunkBits + divisor, slot);
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // Keeps `*bit`, in a run of one window, where nothing reads behind: the
     // true path's position, or the start of the chunk after the one it
     // anchors, where a worker may still be reading, if that comes first.
@@ -340,6 +357,7 @@ std::unique_ptr<ChunkRun> makeRun(const DecodeTable& table, unsigned threads,
     try {
         slots.resize(layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2);
         auto run = std::make_unique<ChunkRun>(table, layout, slots, pool, ring);
+        run->reserveSlots();
         run->startWorkers(threads - 1);
         return run;
     } catch (const std::bad_alloc&) {
