@@ -133,12 +133,16 @@ class ChunkRun final : public PoolWork {
                 workersFrom = k + 1 < publishedChunks ? placeOf(k + 1).start : UINT64_MAX;
             }
             const bool goOn = enter(windowOf(k), output) && anchor(slot, output);
+            bool wake = false;
             {
                 const std::lock_guard lock(mutex);
                 slot.ready = false;
                 anchored = k + 1;
+                wake = workersAsleep > 0 && workersAsleep == workersIn;
             }
-            forWorkers.notify_one();
+            if (wake) {
+                forWorkers.notify_one();
+            }
             if (!goOn) {
                 return {current, truePos};
             }
@@ -176,21 +180,33 @@ class ChunkRun final : public PoolWork {
     }
 
     void work() override {
-        for (std::unique_lock lock(mutex);;) {
-            forWorkers.wait(lock, [this] { return stopping || mayTake() || allTaken(); });
+        std::unique_lock lock(mutex);
+        ++workersIn;
+        for (;;) {
+            while (!(stopping || mayTake() || allTaken())) {
+                ++workersAsleep;
+                forWorkers.wait(lock);
+                --workersAsleep;
+            }
             if (!mayTake()) {
+                --workersIn;
                 return;  // the run ends, or has no more chunks for anyone
             }
-            takeAndDecode(lock);
+            takeAndDecode(lock, true);
         }
     }
 
     // Takes the next chunk and decodes it into its slot, on a worker or on
-    // the calling thread; `lock` is held before and after.
-    void takeAndDecode(std::unique_lock<std::mutex>& lock) {
+    // the calling thread; `lock` is held before and after. A worker that
+    // leaves another chunk to take wakes the next worker, if one waits.
+    void takeAndDecode(std::unique_lock<std::mutex>& lock, bool onWorker = false) {
         const size_t chunk = nextChunk++;
         const ChunkPlace place = placeOf(chunk);
+        const bool wakeNext = onWorker && workersAsleep > 0 && mayTake();
         lock.unlock();
+        if (wakeNext) {
+            forWorkers.notify_one();
+        }
         ChunkSlot& slot = slots[chunk % slots.size()];
         const ChunkBody body{table,   place.input.data, place.input.end,
                              divisor, markCount,        bytesPerBit};
@@ -198,7 +214,9 @@ class ChunkRun final : public PoolWork {
         lock.lock();
         slot.chunk = chunk;
         slot.ready = true;
-        forCaller.notify_one();
+        if (callerAsleep) {
+            forCaller.notify_one();
+        }
     }
 
     // Waits for chunk `chunk` in `slot`, reading ahead meanwhile while there
@@ -212,7 +230,9 @@ class ChunkRun final : public PoolWork {
             } else if (mayTake()) {
                 takeAndDecode(lock);
             } else {
+                callerAsleep = true;
                 forCaller.wait(lock);
+                callerAsleep = false;
             }
         }
     }
@@ -340,8 +360,19 @@ class ChunkRun final : public PoolWork {
     uint64_t workersFrom = 0;  // where the chunks not yet anchored begin, the first of them
 
     std::mutex mutex;
+    // A wake-up is a system call, and on a virtual machine waking a
+    // processor that sleeps cost the waker 100 us and more (the calling
+    // thread spent 20 to 50 ms of a run of 26 ms waking workers, one for
+    // each slot it freed, eight threads, 100 MiB of text): a thread is woken
+    // only when one waits, and the calling thread, which anchors every
+    // chunk, wakes a worker only when none is awake. An awake worker takes
+    // the freed slots' chunks as it finishes its own, and a worker that
+    // takes a chunk and leaves another wakes the next one.
     std::condition_variable forWorkers;  // a chunk may be taken, or the run ends
     std::condition_variable forCaller;   // a chunk is ready
+    unsigned workersIn = 0;              // workers inside work()
+    unsigned workersAsleep = 0;          // of them, those waiting on forWorkers
+    bool callerAsleep = false;           // the calling thread waits on forCaller
     ChunkSlots& slots;
     size_t nextChunk = 0;  // the next chunk to decode
     size_t anchored = 0;   // chunks anchored, and their slots free
