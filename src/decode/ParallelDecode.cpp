@@ -44,6 +44,12 @@ struct ChunkPlace {
     uint64_t target = 0;
 };
 
+// The bits of `input` its chunks are cut from.
+uint64_t windowBits(const ChunkWindow& input) {
+    const uint64_t last = input.next != UINT64_MAX ? input.next : input.end * 8;
+    return last - std::min(input.first, last);
+}
+
 class ChunkRun final : public PoolWork {
   public:
     ChunkRun(const DecodeTable& table, const ChunkLayout& layout, ChunkSlots& slots,
@@ -74,18 +80,24 @@ class ChunkRun final : public PoolWork {
 
     void startWorkers(unsigned count) { pool.start(*this, count); }
 
-    // Gets every slot's buffers for a chunk here, on the calling thread,
-    // before any worker starts. Each buffer is a mapping of its own, and
-    // changing the process's mappings holds up every page fault meanwhile:
-    // made by the workers as they took their first chunks, they held up one
-    // another's faults into the fresh buffers, and those chunks took 3 to
-    // 13 ms each instead of 0.4 (eight threads, 100 MiB of text). A slot
-    // that cannot be had here is tried again for its chunk.
-    void reserveSlots() {
+    // The chunks `input` is cut into.
+    size_t chunksIn(const ChunkWindow& input) const {
+        return static_cast<size_t>(std::max<uint64_t>(1, windowBits(input) / chunkBits));
+    }
+
+    // Gets the buffers of the slots the chunks of `first`, the first window,
+    // fill here, on the calling thread, before any worker starts. Each buffer is a
+    // mapping of its own, and changing the process's mappings holds up
+    // every page fault meanwhile: made by the workers as they took their
+    // first chunks, they held up one another's faults into the fresh
+    // buffers, and those chunks took 3 to 13 ms each instead of 0.4 (eight
+    // threads, 100 MiB of text). A slot that cannot be had here is tried
+    // again for its chunk.
+    void reserveSlots(const ChunkWindow& first) {
         const ChunkBody body{table, nullptr, 0, divisor, markCount, bytesPerBit};
         try {
-            for (ChunkSlot& slot : slots) {
-                reserveChunk(body, chunkBits + divisor, slot);
+            for (size_t k = 0; k < std::min(chunksIn(first), slots.size()); ++k) {
+                reserveChunk(body, chunkBits + divisor, slots[k]);
             }
         } catch (const std::bad_alloc&) {
         }
@@ -97,13 +109,10 @@ class ChunkRun final : public PoolWork {
 
     // Takes a window: its chunks may be decoded from now on.
     void publish(const ChunkWindow& input) {
-        const uint64_t last = input.next != UINT64_MAX ? input.next : input.end * 8;
-        const uint64_t bits = last - std::min(input.first, last);
         {
             const std::lock_guard lock(mutex);
             RunWindow& window = windows[published % windows.size()];
-            window = {input, publishedChunks,
-                      static_cast<size_t>(std::max<uint64_t>(1, bits / chunkBits))};
+            window = {input, publishedChunks, chunksIn(input)};
             publishedChunks += window.chunkCount;
             lastPublished = input.next == UINT64_MAX;
             ++published;
@@ -380,15 +389,16 @@ class ChunkRun final : public PoolWork {
     WorkerPool& pool;
 };
 
-// A run, or none when the slots' memory cannot be had.
+// A run whose first window is `first`, or none when the slots' memory cannot
+// be had.
 std::unique_ptr<ChunkRun> makeRun(const DecodeTable& table, unsigned threads,
                                   const ChunkLayout& layout, ChunkSlots& slots, WorkerPool& pool,
-                                  WindowRing* ring) {
+                                  WindowRing* ring, const ChunkWindow& first) {
     threads = std::max(threads, 1u);
     try {
         slots.resize(layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2);
         auto run = std::make_unique<ChunkRun>(table, layout, slots, pool, ring);
-        run->reserveSlots();
+        run->reserveSlots(first);
         run->startWorkers(threads - 1);
         return run;
     } catch (const std::bad_alloc&) {
@@ -408,9 +418,11 @@ ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t 
                           OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool,
                           uint64_t* doneBit) {
     uint64_t at = startBit;  // all of it sequential, unless the run can be had
-    if (std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, nullptr)) {
+    const ChunkWindow whole{data, end, 0, startBit, UINT64_MAX};
+    if (std::unique_ptr<ChunkRun> run =
+            makeRun(table, threads, layout, slots, pool, nullptr, whole)) {
         run->reportDoneAt(doneBit);
-        run->publish({data, end, 0, startBit, UINT64_MAX});
+        run->publish(whole);
         at = run->run(output, startBit).bit;
     }
     return {at, at / 8 + NEAR_END_BYTES > end};
@@ -419,8 +431,8 @@ ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t 
 StreamStop decodeStreamInChunks(const DecodeTable& table, WindowRing& ring, unsigned threads,
                                 const ChunkLayout& layout, OutputBuffer& output, ChunkSlots& slots,
                                 WorkerPool& pool) {
-    std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, &ring);
     const ChunkWindow* first = ring.next();
+    std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, &ring, *first);
     if (!run) {
         return {0, first->first};
     }
