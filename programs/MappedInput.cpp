@@ -5,14 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+
+#include "HugePageMemory.h"
 
 namespace quorle::cli {
 
 namespace {
 
-// Memory let go of at a time: each release is one system call, and what is
-// held meanwhile stays well below the windows' memory of a read input.
+// Memory let go of at a time, in whole huge pages from the mapping's start.
+// Each release is one system call that also interrupts every processor the
+// decoding threads run on, to flush their address translations, and waits
+// for them all; and a file the page cache holds in huge pages is mapped in
+// huge pages too, so that a release ending inside one first split its
+// mapping, with a flush of its own. On eight threads, 100 MiB of random
+// bytes, the releases of 4 MiB at page boundaries were 13 % of a run's
+// samples, all on the calling thread. What is held meanwhile stays well
+// below the windows' memory of a read input.
 constexpr size_t RELEASE_STEP = size_t{4} << 20;
 
 // What the SIGBUS handler answers for: the mapped input's pages, and whether
@@ -112,7 +122,8 @@ bool MappedInput::readPastEnd() const {
 }
 
 void MappedInput::releaseBefore(size_t offset) {
-    const size_t whole = offset / guard.pageBytes * guard.pageBytes;
+    const size_t unit = std::max<size_t>(HUGE_PAGE_BYTES, guard.pageBytes);
+    const size_t whole = offset / unit * unit;
     if (whole >= released + RELEASE_STEP) {
         ::madvise(begin + released, whole - released, MADV_DONTNEED);
         released = whole;

@@ -317,6 +317,32 @@ TEST(ParallelDecode, ChunksAtTheLeastForLanes) {
     }
 }
 
+// Far more workers than slots: most of them wait at any time, and the calling
+// thread wakes one only when none is awake, the others waking one another as
+// they take chunks, while the calling thread itself waits for the chunk it
+// anchors next. A wake-up of it lost there leaves the run waiting for ever.
+TEST(ParallelDecode, ManyWorkersOnFewSlots) {
+    Random random(77);
+    const RandomCode code = randomCode(random, false, 300);
+    const Bytes coded = randomFile(random, code, 40000);
+    const DecodeOutcome expected = referenceDecode(coded);
+    for (const unsigned threads : {16u, 64u}) {
+        for (const size_t slots : {size_t{1}, size_t{2}, size_t{5}}) {
+            ChunkLayout layout;
+            layout.chunkBits = 1021;
+            layout.slotCount = slots;
+            layout.markCount = 16;
+            ASSERT_EQ(onThreads(coded, threads, layout), expected)
+                << threads << " threads, " << slots << " slots";
+            ASSERT_EQ(onThreads(coded, threads, layout, WHOLE_TO_WRITER), expected)
+                << threads << " threads to a write function, " << slots << " slots";
+            layout.windowBytes = 3000;
+            ASSERT_EQ(onThreads(coded, threads, layout, 777), expected)
+                << threads << " threads, a stream, " << slots << " slots";
+        }
+    }
+}
+
 // The body's end, real or cut, in every chunk of a stream that crosses many
 // windows, read ahead and shared by two windows included: the end code
 // followed by other bytes, or the input cut there.

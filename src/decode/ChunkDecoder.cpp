@@ -15,11 +15,39 @@ namespace quorle::detail {
 
 namespace {
 
+// Output room for a chunk of `bits` bits decoded in one chain.
+size_t oneChainRoom(const ChunkBody& body, uint64_t bits) {
+    return laneRoom(body.bytesPerBit, bits + LANE_OVERRUN_BITS);
+}
+
+// Output room for each lane of a chunk of `bits` bits cut into parts of
+// `part`: its own part, then the path's output over the next one, the last
+// part taking the rest.
+size_t laneCapacity(const ChunkBody& body, uint64_t bits, uint64_t part) {
+    const uint64_t lastPart = bits - (LANE_COUNT - 1) * part;
+    return laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
+}
+
+// Parts for the lanes of a chunk of `bits` bits, or 0 when it is too small
+// for them: a part shorter than the divisor would start no lane on a code
+// boundary. A byte map's chain is faster than lanes: 0 too.
+uint64_t lanePartFor(const ChunkBody& body, uint64_t bits) {
+    if (body.table.byteMap() != nullptr || bits < MIN_LANE_INPUT_BYTES * 8) {
+        return 0;
+    }
+    const uint64_t part = lanePart(bits, body.divisor);
+    return part < body.divisor ? 0 : part;
+}
+
+// The chunk's bits, from `start` up to `target` or the input's end.
+uint64_t chunkBitsOf(const ChunkBody& body, uint64_t start, uint64_t target) {
+    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
+    return last - std::min(start, last);
+}
+
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
     Lane& lane = slot.lanes[0];
-    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
-    reserveLaneOutput(lane,
-                      laneRoom(body.bytesPerBit, last - std::min(start, last) + LANE_OVERRUN_BITS));
+    reserveLaneOutput(lane, oneChainRoom(body, chunkBitsOf(body, start, target)));
     slot.record.markCapacity = body.markCount;
     slot.record.outBegin = lane.output.get();
     Chain chain{start, lane.output.get(), lane.output.get() + lane.outputCapacity};
@@ -106,9 +134,7 @@ class LaneJoin {
 template <class Shape>
 void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint64_t part,
                    ChunkSlot& slot) {
-    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
-    const uint64_t lastPart = last - start - (LANE_COUNT - 1) * part;
-    const size_t capacity = laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
+    const size_t capacity = laneCapacity(body, chunkBitsOf(body, start, target), part);
     for (Lane& lane : slot.lanes) {
         reserveLaneOutput(lane, capacity);
         reserveLaneMarks(lane, body.markCount);
@@ -118,17 +144,6 @@ void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint6
     slot.marks = {slot.lanes[0].marks.get(), slot.lanes[0].markCount};
     slot.checkpoints = slot.lanes[0].checkpoints;
     LaneJoin(body, slot).run();
-}
-
-// Parts for the lanes, or 0 when the chunk is too small for them: a part
-// shorter than the divisor would start no lane on a code boundary.
-uint64_t chunkLanePart(const ChunkBody& body, uint64_t start, uint64_t target) {
-    const uint64_t last = std::min<uint64_t>(target, body.end * 8);
-    if (start >= last || last - start < MIN_LANE_INPUT_BYTES * 8) {
-        return 0;
-    }
-    const uint64_t part = lanePart(last - start, body.divisor);
-    return part < body.divisor ? 0 : part;
 }
 
 // Nothing found yet: no marks, no pieces, stopped at the start.
@@ -146,9 +161,8 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
     clearFindings(slot, start);
     slot.record.clear();
     try {
-        const uint64_t part = chunkLanePart(body, start, target);
-        // A byte map's chain is faster than lanes.
-        if (part == 0 || body.table.byteMap() != nullptr) {
+        const uint64_t part = lanePartFor(body, chunkBitsOf(body, start, target));
+        if (part == 0) {
             decodeInOneChain(body, start, target, slot);
             return;
         }
@@ -157,6 +171,19 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
         });
     } catch (const std::bad_alloc&) {
         clearFindings(slot, start);
+    }
+}
+
+void reserveChunk(const ChunkBody& body, uint64_t bits, ChunkSlot& slot) {
+    const uint64_t part = lanePartFor(body, bits);
+    if (part == 0) {
+        reserveLaneOutput(slot.lanes[0], oneChainRoom(body, bits));
+        return;
+    }
+    const size_t capacity = laneCapacity(body, bits, part);
+    for (Lane& lane : slot.lanes) {
+        reserveLaneOutput(lane, capacity);
+        reserveLaneMarks(lane, body.markCount);
     }
 }
 

@@ -63,4 +63,8 @@ struct ChunkBody {
 // memory cannot be had holds nothing: no marks, no pieces.
 void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot);
 
+// Gets `slot`'s output buffers for a chunk of `bits` bits of input, as its
+// decoding would; `body.data` is not read. Throws std::bad_alloc.
+void reserveChunk(const ChunkBody& body, uint64_t bits, ChunkSlot& slot);
+
 }  // namespace quorle::detail

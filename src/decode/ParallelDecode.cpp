@@ -44,6 +44,12 @@ struct ChunkPlace {
     uint64_t target = 0;
 };
 
+// The bits of `input` its chunks are cut from.
+uint64_t windowBits(const ChunkWindow& input) {
+    const uint64_t last = input.next != UINT64_MAX ? input.next : input.end * 8;
+    return last - std::min(input.first, last);
+}
+
 class ChunkRun final : public PoolWork {
   public:
     ChunkRun(const DecodeTable& table, const ChunkLayout& layout, ChunkSlots& slots,
@@ -73,6 +79,29 @@ class ChunkRun final : public PoolWork {
     }
 
     void startWorkers(unsigned count) { pool.start(*this, count); }
+
+    // The chunks `input` is cut into.
+    size_t chunksIn(const ChunkWindow& input) const {
+        return static_cast<size_t>(std::max<uint64_t>(1, windowBits(input) / chunkBits));
+    }
+
+    // Gets the buffers of the slots the chunks of `first`, the first window,
+    // fill here, on the calling thread, before any worker starts. Each buffer is a
+    // mapping of its own, and changing the process's mappings holds up
+    // every page fault meanwhile: made by the workers as they took their
+    // first chunks, they held up one another's faults into the fresh
+    // buffers, and those chunks took 3 to 13 ms each instead of 0.4 (eight
+    // threads, 100 MiB of text). A slot that cannot be had here is tried
+    // again for its chunk.
+    void reserveSlots(const ChunkWindow& first) {
+        const ChunkBody body{table, nullptr, 0, divisor, markCount, bytesPerBit};
+        try {
+            for (size_t k = 0; k < std::min(chunksIn(first), slots.size()); ++k) {
+                reserveChunk(body, chunkBits + divisor, slots[k]);
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // Keeps `*bit`, in a run of one window, where nothing reads behind: the
     // true path's position, or the start of the chunk after the one it
     // anchors, where a worker may still be reading, if that comes first.
@@ -80,13 +109,10 @@ class ChunkRun final : public PoolWork {
 
     // Takes a window: its chunks may be decoded from now on.
     void publish(const ChunkWindow& input) {
-        const uint64_t last = input.next != UINT64_MAX ? input.next : input.end * 8;
-        const uint64_t bits = last - std::min(input.first, last);
         {
             const std::lock_guard lock(mutex);
             RunWindow& window = windows[published % windows.size()];
-            window = {input, publishedChunks,
-                      static_cast<size_t>(std::max<uint64_t>(1, bits / chunkBits))};
+            window = {input, publishedChunks, chunksIn(input)};
             publishedChunks += window.chunkCount;
             lastPublished = input.next == UINT64_MAX;
             ++published;
@@ -116,12 +142,16 @@ class ChunkRun final : public PoolWork {
                 workersFrom = k + 1 < publishedChunks ? placeOf(k + 1).start : UINT64_MAX;
             }
             const bool goOn = enter(windowOf(k), output) && anchor(slot, output);
+            bool wake = false;
             {
                 const std::lock_guard lock(mutex);
                 slot.ready = false;
                 anchored = k + 1;
+                wake = workersAsleep > 0 && workersAsleep == workersIn;
             }
-            forWorkers.notify_one();
+            if (wake) {
+                forWorkers.notify_one();
+            }
             if (!goOn) {
                 return {current, truePos};
             }
@@ -159,21 +189,33 @@ class ChunkRun final : public PoolWork {
     }
 
     void work() override {
-        for (std::unique_lock lock(mutex);;) {
-            forWorkers.wait(lock, [this] { return stopping || mayTake() || allTaken(); });
+        std::unique_lock lock(mutex);
+        ++workersIn;
+        for (;;) {
+            while (!(stopping || mayTake() || allTaken())) {
+                ++workersAsleep;
+                forWorkers.wait(lock);
+                --workersAsleep;
+            }
             if (!mayTake()) {
+                --workersIn;
                 return;  // the run ends, or has no more chunks for anyone
             }
-            takeAndDecode(lock);
+            takeAndDecode(lock, true);
         }
     }
 
     // Takes the next chunk and decodes it into its slot, on a worker or on
-    // the calling thread; `lock` is held before and after.
-    void takeAndDecode(std::unique_lock<std::mutex>& lock) {
+    // the calling thread; `lock` is held before and after. A worker that
+    // leaves another chunk to take wakes the next worker, if one waits.
+    void takeAndDecode(std::unique_lock<std::mutex>& lock, bool onWorker = false) {
         const size_t chunk = nextChunk++;
         const ChunkPlace place = placeOf(chunk);
+        const bool wakeNext = onWorker && workersAsleep > 0 && mayTake();
         lock.unlock();
+        if (wakeNext) {
+            forWorkers.notify_one();
+        }
         ChunkSlot& slot = slots[chunk % slots.size()];
         const ChunkBody body{table,   place.input.data, place.input.end,
                              divisor, markCount,        bytesPerBit};
@@ -181,7 +223,9 @@ class ChunkRun final : public PoolWork {
         lock.lock();
         slot.chunk = chunk;
         slot.ready = true;
-        forCaller.notify_one();
+        if (callerAsleep) {
+            forCaller.notify_one();
+        }
     }
 
     // Waits for chunk `chunk` in `slot`, reading ahead meanwhile while there
@@ -195,7 +239,9 @@ class ChunkRun final : public PoolWork {
             } else if (mayTake()) {
                 takeAndDecode(lock);
             } else {
+                callerAsleep = true;
                 forCaller.wait(lock);
+                callerAsleep = false;
             }
         }
     }
@@ -323,8 +369,19 @@ class ChunkRun final : public PoolWork {
     uint64_t workersFrom = 0;  // where the chunks not yet anchored begin, the first of them
 
     std::mutex mutex;
+    // A wake-up is a system call, and on a virtual machine waking a
+    // processor that sleeps cost the waker 100 us and more (the calling
+    // thread spent 20 to 50 ms of a run of 26 ms waking workers, one for
+    // each slot it freed, eight threads, 100 MiB of text): a thread is woken
+    // only when one waits, and the calling thread, which anchors every
+    // chunk, wakes a worker only when none is awake. An awake worker takes
+    // the freed slots' chunks as it finishes its own, and a worker that
+    // takes a chunk and leaves another wakes the next one.
     std::condition_variable forWorkers;  // a chunk may be taken, or the run ends
     std::condition_variable forCaller;   // a chunk is ready
+    unsigned workersIn = 0;              // workers inside work()
+    unsigned workersAsleep = 0;          // of them, those waiting on forWorkers
+    bool callerAsleep = false;           // the calling thread waits on forCaller
     ChunkSlots& slots;
     size_t nextChunk = 0;  // the next chunk to decode
     size_t anchored = 0;   // chunks anchored, and their slots free
@@ -332,14 +389,16 @@ class ChunkRun final : public PoolWork {
     WorkerPool& pool;
 };
 
-// A run, or none when the slots' memory cannot be had.
+// A run whose first window is `first`, or none when the slots' memory cannot
+// be had.
 std::unique_ptr<ChunkRun> makeRun(const DecodeTable& table, unsigned threads,
                                   const ChunkLayout& layout, ChunkSlots& slots, WorkerPool& pool,
-                                  WindowRing* ring) {
+                                  WindowRing* ring, const ChunkWindow& first) {
     threads = std::max(threads, 1u);
     try {
         slots.resize(layout.slotCount > 0 ? layout.slotCount : 2 * size_t{threads} + 2);
         auto run = std::make_unique<ChunkRun>(table, layout, slots, pool, ring);
+        run->reserveSlots(first);
         run->startWorkers(threads - 1);
         return run;
     } catch (const std::bad_alloc&) {
@@ -359,9 +418,11 @@ ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t 
                           OutputBuffer& output, ChunkSlots& slots, WorkerPool& pool,
                           uint64_t* doneBit) {
     uint64_t at = startBit;  // all of it sequential, unless the run can be had
-    if (std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, nullptr)) {
+    const ChunkWindow whole{data, end, 0, startBit, UINT64_MAX};
+    if (std::unique_ptr<ChunkRun> run =
+            makeRun(table, threads, layout, slots, pool, nullptr, whole)) {
         run->reportDoneAt(doneBit);
-        run->publish({data, end, 0, startBit, UINT64_MAX});
+        run->publish(whole);
         at = run->run(output, startBit).bit;
     }
     return {at, at / 8 + NEAR_END_BYTES > end};
@@ -370,8 +431,8 @@ ChunksStop decodeInChunks(const DecodeTable& table, const uint8_t* data, size_t 
 StreamStop decodeStreamInChunks(const DecodeTable& table, WindowRing& ring, unsigned threads,
                                 const ChunkLayout& layout, OutputBuffer& output, ChunkSlots& slots,
                                 WorkerPool& pool) {
-    std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, &ring);
     const ChunkWindow* first = ring.next();
+    std::unique_ptr<ChunkRun> run = makeRun(table, threads, layout, slots, pool, &ring, *first);
     if (!run) {
         return {0, first->first};
     }
