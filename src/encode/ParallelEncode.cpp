@@ -43,9 +43,11 @@ constexpr size_t PIECE_BYTES = 256 * 1024;
 constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
 
 // The room for a chunk's codes: 9 bits a byte and more, so that the codes of
-// any but a most lopsided chunk fit.
-size_t codedRoomOf(size_t chunkBytes) {
-    return chunkBytes + chunkBytes / 8 + CODED_SLACK;
+// any but a most lopsided chunk fit, and the room a coding step reserves
+// beyond them, so that a bit output coding into it keeps to it to the end.
+size_t codedRoomOf(size_t chunkBytes, bool wide) {
+    const size_t symbols = wide ? chunkBytes / 2 : chunkBytes;
+    return chunkBytes + chunkBytes / 8 + stepBytes(std::min(symbols, STEP_SYMBOLS)) + CODED_SLACK;
 }
 
 // The bytes of `symbols` symbols, or `otherwise` when there are none.
@@ -86,12 +88,9 @@ struct Counter {
     std::span<uint8_t> piece;  // the thread's room for a piece read
 };
 
-// What one thread keeps from chunk to chunk of the second pass: its codes go
-// through a bit output of its own into the slot's room.
+// What one thread keeps from chunk to chunk of the second pass.
 struct Coder {
     explicit Coder(std::span<uint8_t> piece) : piece(piece) {}
-    ChunkSink sink;
-    BitOutput out{sink};
     std::span<uint8_t> piece;
 };
 
@@ -112,14 +111,14 @@ class ParallelEncoder::Run {
                     ? chunking.slotCount
                     : std::min<size_t>(2 * size_t{threads} + 2, MOST_ENCODE_SLOTS)),
           inputRoom(positional ? 0 : slots.size() * chunkBytes),
-          codedRoom(slots.size() * codedRoomOf(chunkBytes)),
+          codedRoom(slots.size() * codedRoomOf(chunkBytes, wide)),
           // Two slots are read into and written from while the others are coded.
           workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)),
           pieceRoom(positional ? (workerCount + 1) * pieceBytes : 0) {
         // No room is touched before it is used: a source read anywhere costs
         // no input room, one that hands out its own bytes no piece room, and
         // codes shorter than the room no more than they take.
-        const size_t coded = codedRoomOf(chunkBytes);
+        const size_t coded = codedRoomOf(chunkBytes, wide);
         for (size_t k = 0; k < slots.size(); ++k) {
             slots[k].buffer = positional ? nullptr : inputRoom.data() + k * chunkBytes;
             slots[k].coded = ChunkBits({codedRoom.data() + k * coded, coded});
@@ -648,20 +647,21 @@ void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
     EncodeSlot& slot = slotOf(chunk);
     BodyEncoder body(*codes);
     slot.coded.clear();
-    coder.sink.target = &slot.coded;
-    const uint64_t start = coder.out.bitsWritten();
+    ChunkSink sink;
+    sink.target = &slot.coded;
+    BitOutput out(sink, slot.coded.codingRoom());
     PassChecksum checksum;
     forEachPiece(chunk, coder.piece, [&](std::span<const uint8_t> bytes, size_t block) {
         if (mayChange) {
             checksum.add(block, bytes);
         }
-        body.encode(bytes, coder.out);
+        body.encode(bytes, out);
     });
     if (chunk + 1 == chunkCount) {
-        body.finish(coder.out);
+        body.finish(out);
     }
-    slot.coded.bits = coder.out.bitsWritten() - start;
-    coder.out.finish();
+    slot.coded.bits = out.bitsWritten();
+    out.finish();
 
     // Every chunk from the first without a place up to the first not coded
     // yet gets its place here, and is shifted there on this thread.
