@@ -6,6 +6,14 @@ namespace quorle::detail {
 
 namespace {
 
+// Symbols coded between two checks of the room left in the output buffer;
+// each takes at most eight bytes of it. A chunk reserves what its own
+// symbols can take, so that a short input keeps the output buffer small.
+constexpr size_t CHUNK_SYMBOLS = 16 * 1024;
+constexpr size_t chunkBytes(size_t symbols) {
+    return 8 * symbols + 16;
+}
+
 // A group's codes, MAX_APPEND_BITS at most, have a length that the length
 // bits of their entries' sum hold.
 static_assert(MAX_APPEND_BITS <= static_cast<int32_t>(LENGTH_MASK));
@@ -39,8 +47,8 @@ void BodyEncoder::encodeSymbols(const uint8_t* p, size_t symbols, BitOutput& out
         return;
     }
     for (size_t done = 0; done < symbols;) {
-        const size_t count = std::min(STEP_SYMBOLS, symbols - done);
-        out.reserve(stepBytes(count));
+        const size_t count = std::min(CHUNK_SYMBOLS, symbols - done);
+        out.reserve(chunkBytes(count));
         const uint8_t* chunk = WIDE ? p + 2 * done : p + done;
         BitCursor cursor = out.cursor();
         switch (codes.group) {
@@ -108,8 +116,8 @@ void BodyEncoder::encodeShort(const uint8_t* p, size_t symbols, BitCursor& out) 
 template <bool WIDE>
 void BodyEncoder::encodeWithLong(const uint8_t* p, size_t symbols, BitOutput& out) {
     for (size_t done = 0; done < symbols;) {
-        const size_t count = std::min(STEP_SYMBOLS, symbols - done);
-        out.reserve(stepBytes(count));
+        const size_t count = std::min(CHUNK_SYMBOLS, symbols - done);
+        out.reserve(chunkBytes(count));
         for (size_t i = done; i < done + count; ++i) {
             const uint64_t entry = codes.table[symbolAt<WIDE>(p, i)];
             seen |= entry;
@@ -120,7 +128,7 @@ void BodyEncoder::encodeWithLong(const uint8_t* p, size_t symbols, BitOutput& ou
             }
             const LeafCode& code = codes.longCodes[entry >> LENGTH_BITS];
             // Room for this code as well as for the rest of the chunk.
-            out.reserve(static_cast<size_t>(code.length) / 8 + stepBytes(count));
+            out.reserve(static_cast<size_t>(code.length) / 8 + chunkBytes(count));
             out.putWords(code.words, code.length);
         }
         done += count;

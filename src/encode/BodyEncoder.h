@@ -4,7 +4,6 @@
 // a run, each on one thread at a time.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,15 +11,6 @@
 #include "encode/SymbolCodes.h"
 
 namespace quorle::detail {
-
-// Symbols coded between two checks of the room left in the output buffer;
-// each takes at most eight bytes of it. A step reserves what its own
-// symbols can take, so that a short input keeps the output buffer small.
-inline constexpr size_t STEP_SYMBOLS = 16 * 1024;
-// The room a step of `symbols` short codes reserves.
-constexpr size_t stepBytes(size_t symbols) {
-    return 8 * symbols + 16;
-}
 
 class BodyEncoder {
   public:

@@ -43,11 +43,11 @@ constexpr size_t PIECE_BYTES = 256 * 1024;
 constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
 
 // The room for a chunk's codes: 9 bits a byte and more, so that the codes of
-// any but a most lopsided chunk fit, and the room a coding step reserves
-// beyond them, so that a bit output coding into it keeps to it to the end.
-size_t codedRoomOf(size_t chunkBytes, bool wide) {
-    const size_t symbols = wide ? chunkBytes / 2 : chunkBytes;
-    return chunkBytes + chunkBytes / 8 + stepBytes(std::min(symbols, STEP_SYMBOLS)) + CODED_SLACK;
+// any but a most lopsided chunk fit. A bit output coding into it goes on in a
+// buffer of its own for the last codes that its reservations cannot be sure
+// of fitting: those of a chunk of more than about 8.1 bits a byte.
+size_t codedRoomOf(size_t chunkBytes) {
+    return chunkBytes + chunkBytes / 8 + CODED_SLACK;
 }
 
 // The bytes of `symbols` symbols, or `otherwise` when there are none.
@@ -111,14 +111,14 @@ class ParallelEncoder::Run {
                     ? chunking.slotCount
                     : std::min<size_t>(2 * size_t{threads} + 2, MOST_ENCODE_SLOTS)),
           inputRoom(positional ? 0 : slots.size() * chunkBytes),
-          codedRoom(slots.size() * codedRoomOf(chunkBytes, wide)),
+          codedRoom(slots.size() * codedRoomOf(chunkBytes)),
           // Two slots are read into and written from while the others are coded.
           workerCount(std::min<size_t>(threads - 1, std::max<size_t>(slots.size(), 3) - 2)),
           pieceRoom(positional ? (workerCount + 1) * pieceBytes : 0) {
         // No room is touched before it is used: a source read anywhere costs
         // no input room, one that hands out its own bytes no piece room, and
         // codes shorter than the room no more than they take.
-        const size_t coded = codedRoomOf(chunkBytes, wide);
+        const size_t coded = codedRoomOf(chunkBytes);
         for (size_t k = 0; k < slots.size(); ++k) {
             slots[k].buffer = positional ? nullptr : inputRoom.data() + k * chunkBytes;
             slots[k].coded = ChunkBits({codedRoom.data() + k * coded, coded});
