@@ -14,6 +14,7 @@
 #include "encode/BitOutput.h"
 #include "encode/BodyEncoder.h"
 #include "encode/CanonicalLayout.h"
+#include "encode/ChunkBits.h"
 #include "encode/CodeLengths.h"
 #include "encode/EncodePlan.h"
 #include "encode/EncodeStream.h"
@@ -360,6 +361,23 @@ TEST(BitOutputInRoom, HandsOverTheRoomInPlaceThenBytesOfItsOwn) {
         if (roomBytes == 4096) {
             EXPECT_EQ(inPlace, alone.data.size());  // no copy at all
         }
+    }
+}
+
+// A chunk's bits take what is coded into their room in place, and what
+// comes after it, in the room or in memory of their own.
+TEST(BitOutputInRoom, ChunkBitsHoldWhatWasCodedIntoThem) {
+    VectorSink alone;
+    BitOutput own(alone);
+    putValues(own);
+    for (const size_t roomBytes : {BitOutput::SLACK + 1, size_t{40}, size_t{1000}, size_t{4096}}) {
+        Bytes room(roomBytes);
+        ChunkBits bits(room);
+        ChunkSink sink;
+        sink.target = &bits;
+        BitOutput out(sink, bits.codingRoom());
+        putValues(out);
+        EXPECT_EQ(Bytes(bits.data(), bits.data() + bits.size()), alone.data) << roomBytes;
     }
 }
 
