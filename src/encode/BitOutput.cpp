@@ -57,9 +57,9 @@ void BitOutput::putWords(const std::vector<uint32_t>& words, int32_t length) {
 // Drains, and grows the buffer (at least doubling it, up to CAPACITY) while
 // it holds fewer than four such reservations: a reservation is the most a
 // coding step may write, and a buffer only just larger would hand the sink a
-// block of what one step wrote, a few KiB.
-// A reservation that the rest of the caller's room cannot take moves the
-// codes on into a buffer of the output's own.
+// block of what one step wrote, a few KiB. A reservation that the rest of
+// the caller's room cannot take moves the codes on into a buffer of the
+// output's own.
 void BitOutput::makeRoom(size_t bytes) {
     drain();
     if (buffer != nullptr && (capacity == CAPACITY || bytes <= capacity / 4)) {

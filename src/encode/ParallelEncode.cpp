@@ -45,7 +45,7 @@ constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
 // The room for a chunk's codes: 9 bits a byte and more, so that the codes of
 // any but a most lopsided chunk fit. A bit output coding into it goes on in a
 // buffer of its own for the last codes that its reservations cannot be sure
-// of fitting: those of a chunk of more than about 8.1 bits a byte.
+// of fitting: with chunks of 1 MiB, those of more than about 8.1 bits a byte.
 size_t codedRoomOf(size_t chunkBytes) {
     return chunkBytes + chunkBytes / 8 + CODED_SLACK;
 }
