@@ -14,6 +14,7 @@
 #include "encode/BitOutput.h"
 #include "encode/BodyEncoder.h"
 #include "encode/CanonicalLayout.h"
+#include "encode/ChunkBits.h"
 #include "encode/CodeLengths.h"
 #include "encode/EncodePlan.h"
 #include "encode/EncodeStream.h"
@@ -311,6 +312,73 @@ TEST(CodeLengths, FibonacciWeightsGiveAChainAsDeepAsTheLeavesAllow) {
     EXPECT_EQ(cost, optimalCost(weights));
     EXPECT_EQ(*std::max_element(lengths.begin(), lengths.end()), 89);
     EXPECT_EQ(lengths.back(), 1);
+}
+
+// Keeps what a bit output hands over, and where it was.
+struct HandOverSink final : ByteSink {
+    void write(const uint8_t* bytes, size_t count) override {
+        handed.emplace_back(bytes, count);
+        data.insert(data.end(), bytes, bytes + count);
+    }
+    bool failed() const override { return false; }
+    std::vector<std::pair<const uint8_t*, size_t>> handed;
+    Bytes data;
+};
+
+// Values of every width, a 100-bit one among them, as a coder puts them.
+void putValues(BitOutput& out) {
+    std::mt19937 random(7);  // 32 bits a draw
+    for (int k = 0; k < 300; ++k) {
+        out.put(random(), static_cast<int32_t>(random() % 33));
+        if (k % 97 == 0) {
+            const std::vector<uint32_t> words(4, static_cast<uint32_t>(random()));
+            out.putWords(words, 100);
+        }
+    }
+    out.finish();
+}
+
+TEST(BitOutputInRoom, HandsOverTheRoomInPlaceThenBytesOfItsOwn) {
+    VectorSink alone;
+    BitOutput own(alone);
+    putValues(own);
+    // Rooms with no space for a reservation, a few, and enough for all.
+    for (const size_t roomBytes : {BitOutput::SLACK + 1, size_t{40}, size_t{1000}, size_t{4096}}) {
+        Bytes room(roomBytes, 0xA5);
+        HandOverSink sink;
+        BitOutput out(sink, room);
+        putValues(out);
+        EXPECT_EQ(sink.data, alone.data) << roomBytes;
+        // What lies in the room comes first, from its start, without gaps.
+        size_t inPlace = 0;
+        for (const auto& [bytes, count] : sink.handed) {
+            if (bytes >= room.data() && bytes < room.data() + room.size()) {
+                EXPECT_EQ(bytes, room.data() + inPlace) << roomBytes;
+                EXPECT_LE(inPlace + count, roomBytes - BitOutput::SLACK);
+                inPlace += count;
+            }
+        }
+        if (roomBytes == 4096) {
+            EXPECT_EQ(inPlace, alone.data.size());  // no copy at all
+        }
+    }
+}
+
+// A chunk's bits take what is coded into their room in place, and what
+// comes after it, in the room or in memory of their own.
+TEST(BitOutputInRoom, ChunkBitsHoldWhatWasCodedIntoThem) {
+    VectorSink alone;
+    BitOutput own(alone);
+    putValues(own);
+    for (const size_t roomBytes : {BitOutput::SLACK + 1, size_t{40}, size_t{1000}, size_t{4096}}) {
+        Bytes room(roomBytes);
+        ChunkBits bits(room);
+        ChunkSink sink;
+        sink.target = &bits;
+        BitOutput out(sink, bits.codingRoom());
+        putValues(out);
+        EXPECT_EQ(Bytes(bits.data(), bits.data() + bits.size()), alone.data) << roomBytes;
+    }
 }
 
 // Codes a message with a layout given here, through the header writer and

@@ -1,12 +1,13 @@
 #include "encode/BitOutput.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace quorle::detail {
 
 namespace {
 
-constexpr size_t SLACK = 8;  // the eight-byte store at the last position
+constexpr size_t SLACK = BitOutput::SLACK;  // the eight-byte store at the last position
 constexpr size_t FIRST_CAPACITY = 4096;
 
 }  // namespace
@@ -15,9 +16,20 @@ BitOutput::BitOutput(ByteSink& target)
     : sink(target),
       buffer(std::make_unique_for_overwrite<uint8_t[]>(FIRST_CAPACITY + SLACK)),
       capacity(FIRST_CAPACITY),
+      base(buffer.get()),
       limit(buffer.get() + capacity),
       state{buffer.get(), 0, 0} {
     buffer[0] = 0;  // the byte drain() moves to the front, even when nothing was appended
+}
+
+BitOutput::BitOutput(ByteSink& target, std::span<uint8_t> room)
+    : sink(target),
+      capacity(0),
+      base(room.data()),
+      limit(room.data() + room.size() - SLACK),
+      state{room.data(), 0, 0} {
+    assert(room.size() > SLACK);
+    room[0] = 0;  // the byte grow() moves to its buffer, even when nothing was appended
 }
 
 void BitOutput::put(uint64_t value, int32_t width) {
@@ -45,24 +57,35 @@ void BitOutput::putWords(const std::vector<uint32_t>& words, int32_t length) {
 // Drains, and grows the buffer (at least doubling it, up to CAPACITY) while
 // it holds fewer than four such reservations: a reservation is the most a
 // coding step may write, and a buffer only just larger would hand the sink a
-// block of what one step wrote, a few KiB.
+// block of what one step wrote, a few KiB. A reservation that the rest of
+// the caller's room cannot take moves the codes on into a buffer of the
+// output's own.
 void BitOutput::makeRoom(size_t bytes) {
     drain();
-    if (capacity == CAPACITY || bytes <= capacity / 4) {
+    if (buffer != nullptr && (capacity == CAPACITY || bytes <= capacity / 4)) {
         return;
     }
-    capacity = std::min(std::max(bytes, 2 * capacity), CAPACITY);
+    grow(bytes);
+}
+
+void BitOutput::grow(size_t bytes) {
+    capacity = std::min(std::max({bytes, 2 * capacity, FIRST_CAPACITY}), CAPACITY);
     auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity + SLACK);
-    grown[0] = buffer[0];
+    grown[0] = *state.next;  // the partly filled byte
     buffer = std::move(grown);
-    limit = buffer.get() + capacity;
-    state.next = buffer.get();
+    base = buffer.get();
+    limit = base + capacity;
+    state.next = base;
 }
 
 void BitOutput::drain() {
-    const auto complete = static_cast<size_t>(state.next - buffer.get());
-    sink.write(buffer.get(), complete);
+    const auto complete = static_cast<size_t>(state.next - base);
+    sink.write(base, complete);
     drained += static_cast<int64_t>(complete);
+    if (buffer == nullptr) {
+        base = state.next;  // the room goes on after what the sink has
+        return;
+    }
     // The partly filled byte moves to the front; the last append wrote it.
     buffer[0] = *state.next;
     state.next = buffer.get();
@@ -79,7 +102,7 @@ void BitOutput::finish() {
 }
 
 uint64_t BitOutput::bitsWritten() const {
-    return static_cast<uint64_t>(drained + (state.next - buffer.get())) * 8 + state.count;
+    return static_cast<uint64_t>(drained + (state.next - base)) * 8 + state.count;
 }
 
 int64_t BitOutput::bytesWritten() const {

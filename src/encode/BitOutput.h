@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "io/ByteSink.h"
@@ -57,6 +58,11 @@ inline void appendBits(BitCursor& cursor, uint64_t code, uint32_t length) {
 class BitOutput {
   public:
     explicit BitOutput(ByteSink& sink);
+    // Codes straight into `room`, whose last SLACK bytes take the last
+    // store's spill: the sink is handed bytes that are already in the room,
+    // in order, and once the room is full, bytes of a buffer of the output's
+    // own. For codes whose place is a room of the caller's, with no copy.
+    BitOutput(ByteSink& sink, std::span<uint8_t> room);
     BitOutput(const BitOutput&) = delete;
     BitOutput& operator=(const BitOutput&) = delete;
 
@@ -75,6 +81,8 @@ class BitOutput {
 
     // The most `reserve` can promise.
     static constexpr size_t CAPACITY = 512 * 1024;
+    // The bytes after the last position that an append may store into.
+    static constexpr size_t SLACK = 8;
 
     BitCursor& cursor() { return state; }
 
@@ -88,13 +96,16 @@ class BitOutput {
 
   private:
     void makeRoom(size_t bytes);
+    void grow(size_t bytes);
     void drain();
 
     ByteSink& sink;
     // Not cleared: every byte is stored before it is read, and a short
-    // output touches only the start of it.
+    // output touches only the start of it. Null while the codes go into the
+    // caller's room.
     std::unique_ptr<uint8_t[]> buffer;
-    size_t capacity;  // bytes before the slack
+    size_t capacity;  // bytes of `buffer` before the slack
+    uint8_t* base;    // the first byte not handed to the sink yet
     uint8_t* limit;   // where reserved room ends; the slack for the last store follows
     BitCursor state;
     int64_t drained = 0;  // bytes already handed to the sink

@@ -7,8 +7,10 @@
 // and the first of the next share bits; the writer joins them.
 //
 // The codes go into room set aside for the chunk's slot, used again by each
-// chunk the slot holds; codes that outgrow it (a most lopsided chunk, whose
-// symbols all have long codes) move to memory of their own.
+// chunk the slot holds: a bit output codes straight into it, and what it
+// hands over in place is only counted. Codes that outgrow it (a most
+// lopsided chunk, whose symbols all have long codes) move to memory of their
+// own.
 #pragma once
 
 #include <bit>
@@ -31,7 +33,10 @@ class ChunkBits {
 
     // Empties it for the next chunk; memory of its own is given back.
     void clear();
+    // Bytes at the end of the codes in the room itself are taken in place.
     void append(const uint8_t* bytes, size_t count);
+    // The room a bit output may code into, once cleared.
+    std::span<uint8_t> codingRoom() const { return room; }
 
     // Moves the codes, coded from bit 0, to bit `offset % 8` of the first
     // byte; the bits before them and after them are zeros.
@@ -41,6 +46,9 @@ class ChunkBits {
     uint64_t offset = 0;  // the bit of the file where they start
 
   private:
+    // Puts bytes after the codes, in the room while it has a byte to spare.
+    void copyIn(const uint8_t* bytes, size_t count);
+
     std::span<uint8_t> room;     // the slot's, with a byte to spare for the shift
     std::vector<uint8_t> spill;  // the codes, once they outgrow the room
     bool spilled = false;
@@ -63,16 +71,22 @@ inline void ChunkBits::clear() {
 }
 
 inline void ChunkBits::append(const uint8_t* bytes, size_t count) {
-    if (!spilled && room.size() - length > count) {  // a byte to spare after them
-        std::memcpy(room.data() + length, bytes, count);
-    } else {
-        if (!spilled) {
-            spill.assign(room.data(), room.data() + length);
-            spilled = true;
-        }
-        spill.insert(spill.end(), bytes, bytes + count);
+    if (spilled || bytes != room.data() + length) {  // not coded in place
+        copyIn(bytes, count);
     }
     length += count;
+}
+
+inline void ChunkBits::copyIn(const uint8_t* bytes, size_t count) {
+    if (!spilled && room.size() - length > count) {  // a byte to spare after them
+        std::memcpy(room.data() + length, bytes, count);
+        return;
+    }
+    if (!spilled) {
+        spill.assign(room.data(), room.data() + length);
+        spilled = true;
+    }
+    spill.insert(spill.end(), bytes, bytes + count);
 }
 
 inline void ChunkBits::place(uint64_t at) {

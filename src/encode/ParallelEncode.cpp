@@ -43,7 +43,9 @@ constexpr size_t PIECE_BYTES = 256 * 1024;
 constexpr size_t CODED_SLACK = 64;  // for the end-of-data code and the shift
 
 // The room for a chunk's codes: 9 bits a byte and more, so that the codes of
-// any but a most lopsided chunk fit.
+// any but a most lopsided chunk fit. A bit output coding into it goes on in a
+// buffer of its own for the last codes that its reservations cannot be sure
+// of fitting: with chunks of 1 MiB, those of more than about 8.1 bits a byte.
 size_t codedRoomOf(size_t chunkBytes) {
     return chunkBytes + chunkBytes / 8 + CODED_SLACK;
 }
@@ -86,12 +88,9 @@ struct Counter {
     std::span<uint8_t> piece;  // the thread's room for a piece read
 };
 
-// What one thread keeps from chunk to chunk of the second pass: its codes go
-// through a bit output of its own into the slot's room.
+// What one thread keeps from chunk to chunk of the second pass.
 struct Coder {
     explicit Coder(std::span<uint8_t> piece) : piece(piece) {}
-    ChunkSink sink;
-    BitOutput out{sink};
     std::span<uint8_t> piece;
 };
 
@@ -648,20 +647,21 @@ void ParallelEncoder::Run::codeChunk(size_t chunk, Coder& coder) {
     EncodeSlot& slot = slotOf(chunk);
     BodyEncoder body(*codes);
     slot.coded.clear();
-    coder.sink.target = &slot.coded;
-    const uint64_t start = coder.out.bitsWritten();
+    ChunkSink sink;
+    sink.target = &slot.coded;
+    BitOutput out(sink, slot.coded.codingRoom());
     PassChecksum checksum;
     forEachPiece(chunk, coder.piece, [&](std::span<const uint8_t> bytes, size_t block) {
         if (mayChange) {
             checksum.add(block, bytes);
         }
-        body.encode(bytes, coder.out);
+        body.encode(bytes, out);
     });
     if (chunk + 1 == chunkCount) {
-        body.finish(coder.out);
+        body.finish(out);
     }
-    slot.coded.bits = coder.out.bitsWritten() - start;
-    coder.out.finish();
+    slot.coded.bits = out.bitsWritten();
+    out.finish();
 
     // Every chunk from the first without a place up to the first not coded
     // yet gets its place here, and is shifted there on this thread.
