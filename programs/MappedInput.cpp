@@ -81,7 +81,12 @@ struct MappedWrite {
 
     static int writeTo(void* context, const void* bytes, size_t size) {
         auto& to = *static_cast<MappedWrite*>(context);
-        if (to.input.readPastEnd()) {
+        // The bytes were decoded before this call: if the file was whole then,
+        // they are its own. A cut is seen by its size, since the page that
+        // holds the new end reads as zeros past it without a fault, and
+        // bytes decoded from those zeros would otherwise be written before
+        // the next page faults.
+        if (to.input.wasCut()) {
             return -1;
         }
         to.input.releaseBefore(quorle_decoder_input_done(to.decoder));

@@ -5,14 +5,14 @@
 // A mapping is read by touching it, and a file that shrinks while it is
 // mapped (cut by another process, say) would end the process with SIGBUS at
 // the first page past its new end. A handler of the program's own answers
-// such a fault with a page of zeros in its place and marks the input cut;
-// the write function of decodeMapped() then refuses every write, so no byte
-// decoded from the zeros reaches the output, and the run reports a read
-// error, as a read(2) that failed would. A file cut inside its last page
-// raises no fault (the page reads as zeros past the new end): the size the
-// file has after the decoding tells that cut. The pages behind the decoding are
-// let go of as it goes: the mapping holds no more of the file in memory than
-// the chunks being decoded need.
+// such a fault with a page of zeros in its place and marks the input cut.
+// The page that holds the new end raises no fault (it reads as zeros past
+// it), so the write function of decodeMapped() asks the file's size before
+// every write and refuses it, and every later one, once the file is
+// shorter: no byte decoded from the zeros reaches the output, and the run
+// reports a read error, as a read(2) that failed would. The pages behind the
+// decoding are let go of as it goes: the mapping holds no more of the file in
+// memory than the chunks being decoded need.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +56,9 @@ class MappedInput {
 };
 
 // Decodes `input` with `decoder` to `write` (over `context`): every write
-// lets go of the input the decoder is done with, and once a page past the
-// file's end was touched, every write is refused (QUORLE_WRITE_ERROR;
-// wasCut() tells it from a failed write).
+// lets go of the input the decoder is done with, and once the file is found
+// cut, every write is refused (QUORLE_WRITE_ERROR; wasCut() tells it from a
+// failed write).
 quorle_status decodeMapped(quorle_decoder* decoder, MappedInput& input, quorle_write_fn write,
                            void* context, quorle_result& result);
 

@@ -81,13 +81,15 @@ TEST_F(MappedInputTest, DecodesAsTheFileRead) {
     }
 }
 
-// Cut in the header, in the body on a page boundary and inside a page, and
-// in the last page but one: the run stops with the input found cut, and
-// what it wrote is decoded from the file's own bytes.
+// Cut in the header, in the body on a page boundary and inside a page, in
+// the last page but one (at its start, middle and end) and inside the last
+// page: the run stops with the input found cut, and what it wrote is decoded
+// from the file's own bytes. A cut inside a page faults only at the next
+// page: the zeros before it are read first.
 TEST_F(MappedInputTest, FileCutWhileMappedIsFoundCutWithoutAFault) {
     const size_t lastPage = (coded.size() - 1) / PAGE * PAGE;
-    for (const size_t cutTo :
-         {size_t{0}, size_t{3}, size_t{65536}, coded.size() / 2 + 1001, lastPage - 7}) {
+    for (const size_t cutTo : {size_t{0}, size_t{3}, size_t{65536}, coded.size() / 2 + 1001,
+                               lastPage - 3001, lastPage - 1500, lastPage - 7, lastPage + 1}) {
         for (const unsigned threads : {1u, 3u}) {
             SCOPED_TRACE(testing::Message() << "cut to " << cutTo << ", " << threads << " threads");
             const MappedRun run = decodeCut(dir.write("in.coded", coded), cutTo, threads);
@@ -95,15 +97,6 @@ TEST_F(MappedInputTest, FileCutWhileMappedIsFoundCutWithoutAFault) {
             EXPECT_NE(run.status, QUORLE_OK);
             EXPECT_TRUE(isPrefix(run.output, expected)) << run.output.size();
         }
-    }
-}
-
-// A cut inside the last page faults nowhere: the page reads as zeros past
-// the new end. The file's size tells it.
-TEST_F(MappedInputTest, FileCutInsideItsLastPageIsFoundCut) {
-    const size_t lastPage = (coded.size() - 1) / PAGE * PAGE;
-    for (const unsigned threads : {1u, 3u}) {
-        EXPECT_TRUE(decodeCut(dir.write("in.coded", coded), lastPage + 1, threads).cut) << threads;
     }
 }
 
