@@ -38,6 +38,11 @@ TEST(DecoderFork, AChildDecodesOnThreadsAndFreesTheDecoder) {
     setTestChunkLayout(decoder, &layout);
     ASSERT_EQ(quorle_decoder_set_threads(decoder, 4), 0);
     ASSERT_TRUE(decodesAsTheWalk(decoder, coded, expected));
+    // A worker may still be starting when the call returns. Forked then, the
+    // child inherited the sanitizers' allocator locked by it and hung (about
+    // one run in 60 with four such tests on two processors): the C library
+    // takes its own locks across fork(), these sanitizers do not.
+    waitForTestWorkers(decoder);
 
     const pid_t child = fork();
     ASSERT_NE(child, -1);

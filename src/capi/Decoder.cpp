@@ -181,6 +181,12 @@ void quorle::detail::setTestChunkLayout(quorle_decoder* decoder, const ChunkLayo
     decoder->driver.fixedLayout =
         layout != nullptr ? std::optional(*layout) : std::optional<ChunkLayout>();
 }
+
+void quorle::detail::waitForTestWorkers(quorle_decoder* decoder) {
+    if (decoder != nullptr) {
+        decoder->driver.waitForWorkers();
+    }
+}
 #endif
 
 // ---- the C functions --------------------------------------------------------

@@ -11,6 +11,8 @@ namespace quorle::detail {
 // The layout `decoder` uses on several threads for a body of any size, small
 // chunks and windows included; null for the usual one.
 void setTestChunkLayout(quorle_decoder* decoder, const ChunkLayout* layout);
+// Returns once every thread `decoder` keeps has started.
+void waitForTestWorkers(quorle_decoder* decoder);
 
 }  // namespace quorle::detail
 #endif

@@ -101,6 +101,8 @@ class BodyDriver {
     // Tests: a layout used on several threads for a body of any size, small
     // chunks and windows included, in place of the usual ones.
     std::optional<ChunkLayout> fixedLayout;
+    // Tests: returns once every thread kept has started (WorkerPool.h).
+    void waitForWorkers() { workers.waitUntilStarted(); }
 
   private:
     void prepareBody(std::optional<uint64_t> bodyBytes);

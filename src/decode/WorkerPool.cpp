@@ -74,8 +74,19 @@ void WorkerPool::wait() {
     own.job = nullptr;
 }
 
+void WorkerPool::waitUntilStarted() {
+    if (!crew || owner != getpid()) {
+        return;
+    }
+    std::unique_lock lock(crew->mutex);
+    crew->done.wait(lock, [this] { return crew->serving == crew->threads.size(); });
+}
+
 void WorkerPool::serve(Crew& crew) {
-    for (std::unique_lock lock(crew.mutex);;) {
+    std::unique_lock lock(crew.mutex);
+    ++crew.serving;
+    crew.done.notify_all();
+    for (;;) {
         crew.wake.wait(lock, [&crew] { return crew.ending || crew.waiting > 0; });
         if (crew.ending) {
             return;

@@ -46,17 +46,24 @@ class WorkerPool {
     // Returns once every thread that took up the work is done with it;
     // threads that had not yet taken it up never do.
     void wait();
+    // Returns once every thread started waits for work or runs it, none
+    // still starting. For tests that fork(): a thread still starting may
+    // hold locks the child then inherits held (those of a sanitizer's
+    // allocator, which this compiler's sanitizers do not take across fork(),
+    // as the C library does its own).
+    void waitUntilStarted();
 
   private:
     // The threads and what they wait on, all of one process.
     struct Crew {
         std::mutex mutex;
         std::condition_variable wake;  // work to take up, or the pool ending
-        std::condition_variable done;  // a thread finished its work
+        std::condition_variable done;  // a thread finished its work, or started
         std::vector<std::thread> threads;
         PoolWork* job = nullptr;
         unsigned waiting = 0;  // threads yet to take up `job`
         unsigned running = 0;  // threads inside job->work()
+        size_t serving = 0;    // threads that have started serving
         bool ending = false;
         Crew* parentsCrew = nullptr;  // left behind by an earlier fork()
     };
