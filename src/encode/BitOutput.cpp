@@ -7,7 +7,6 @@ namespace quorle::detail {
 
 namespace {
 
-constexpr size_t SLACK = BitOutput::SLACK;  // the eight-byte store at the last position
 constexpr size_t FIRST_CAPACITY = 4096;
 
 }  // namespace
