@@ -328,8 +328,7 @@ void runByteMap(const ByteMap& map, const DecodeTable& table, const uint8_t* dat
         if (!entry.holdsSymbols()) {
             break;
         }
-        putEntry<AnyShape>(out, entry);
-        bit += used + entry.taken;
+        bit += used + putEntry<AnyShape>(out, entry);
     }
     cursor = bit;
 }

@@ -77,8 +77,7 @@ class ChainKernel {
         }
         switch (entry.kind()) {
             case EntryKind::SYMBOLS:
-                putEntry<Shape>(chain.out, entry);
-                chain.bit += used + entry.taken;
+                chain.bit += used + putEntry<Shape>(chain.out, entry);
                 return Step::TAKEN;
             case EntryKind::END:
                 return passEnd(chain.bit + used + entry.length());

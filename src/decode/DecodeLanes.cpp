@@ -136,19 +136,20 @@ class LaneKernel {
                 for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        const EntryWord word(entries[bits[k] >> indexShift]);
-                        if (word.holdsSymbols()) [[likely]] {
-                            word.put<Shape>(next[k]);
-                            bits[k] <<= word.length();
+                        // Each field is a load of its own: loads are to
+                        // spare here, shifts are not (see putEntry).
+                        const DecodeEntry& first = entries[bits[k] >> indexShift];
+                        if (first.holdsSymbols()) [[likely]] {
+                            const uint32_t taken = putEntry<Shape>(next[k], first);
+                            bits[k] <<= taken;
                             if constexpr (!MARKED) {
-                                at[k] += word.length();
+                                at[k] += taken;
                             }
                             continue;
                         }
                         // A long code: the second level, its bits still in the
                         // window in a round's first lookups, loaded afresh in
                         // later ones, and the window loaded afresh after it.
-                        const DecodeEntry first = word.entry();
                         uint64_t here = MARKED ? markedPosition(base[k], bits[k]) : at[k];
                         if (first.kind() != EntryKind::SUBTABLE ||
                             here / 8 + LONG_CODE_BYTES > lastLoad) {
@@ -163,8 +164,7 @@ class LaneKernel {
                             stand(at, base, bits);
                             goto unusual;
                         }
-                        putEntry<Shape>(next[k], *entry);
-                        here += ROOT_BITS + entry->taken;
+                        here += ROOT_BITS + putEntry<Shape>(next[k], *entry);
                         at[k] = here;
                         load(base[k], bits[k], here);
                     }
@@ -246,8 +246,7 @@ class LaneKernel {
             if (!entry.holdsSymbols()) {
                 return unusual(s, entry);
             }
-            putEntry<Shape>(s.next, entry);
-            s.consume(entry.taken);
+            s.consume(putEntry<Shape>(s.next, entry));
         }
         return true;
     }
@@ -265,8 +264,7 @@ class LaneKernel {
             entry = secondLevel(entries, entry, s.bits, ROOT_BITS);
             used = ROOT_BITS;
             if (entry.holdsSymbols()) {
-                putEntry<Shape>(s.next, entry);
-                s.consume(used + entry.taken);
+                s.consume(used + putEntry<Shape>(s.next, entry));
                 return true;
             }
             if (entry.kind() == EntryKind::NODE) {

@@ -36,8 +36,7 @@ enum class EntryKind : uint8_t { SYMBOLS, END, MISSING, SUBTABLE, NODE };
 // Eight bytes, the output bytes first: a lookup of plain codes stores the
 // entry's first bytes as output in one unaligned store and moves on by `count`
 // bytes, so the bytes stored after the packed ones are overwritten by the next.
-// The count is the last byte, and 0 for every other kind of entry: the one
-// shift that takes it out of the entry's word also tells plain codes.
+// The count is 0 for every other kind of entry: it alone tells plain codes.
 struct DecodeEntry {
     static constexpr uint32_t MAX_PACKED_BYTES = 6;
     // Indices of the bytes that hold an entry's fields when it is not plain codes.

@@ -49,8 +49,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
             if (!entry->holdsSymbols()) {
                 break;
             }
-            putEntry<Shape>(next, *entry);
-            window.consume(entry->taken);
+            window.consume(putEntry<Shape>(next, *entry));
         }
         if (lookup == LOOKUPS) {
             continue;
@@ -70,8 +69,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
         if (!sub->holdsSymbols()) {
             break;
         }
-        putEntry<Shape>(next, *sub);
-        window.consume(ROOT_BITS + sub->taken);
+        window.consume(ROOT_BITS + putEntry<Shape>(next, *sub));
     }
     cursor = window.position();
     out = next;

@@ -90,55 +90,23 @@ inline const DecodeEntry& secondLevel(const DecodeEntry* entries, const DecodeEn
     return entries[sub.value() + ((window << rootBits) >> (64 - sub.subBits()))];
 }
 
-// An entry read in one load, its fields taken from the word: a lookup that
-// read each field from the table would take four loads, and loads, not
-// arithmetic, are what the loops run short of.
-class EntryWord {
-  public:
-    explicit EntryWord(const DecodeEntry& entry) { std::memcpy(&word, &entry, sizeof word); }
-
-    DecodeEntry entry() const {
-        DecodeEntry entry;
-        std::memcpy(&entry, &word, sizeof entry);
-        return entry;
-    }
-    // The count is the top byte: the shift that takes it out sets the flag
-    // that tells plain codes, and no comparison is needed.
-    bool holdsSymbols() const { return count() != 0; }
-    // Bytes output; 0 unless plain codes.
-    uint32_t count() const { return static_cast<uint32_t>(field(COUNT_BYTE)); }
-    // Bits taken, for plain codes. Lengths lie below 64, so the mask is the
-    // one a shift applies anyway, and costs nothing.
-    uint32_t length() const { return static_cast<uint32_t>(field(TAKEN_BYTE) & 63); }
-    // Puts the entry's bytes at `out` (Shape::STORE_BYTES are stored) and
-    // moves past them.
-    template <class Shape>
-    void put(uint8_t*& out) const {
-        std::memcpy(out, &word, Shape::STORE_BYTES);
-        out += count();
-    }
-
-  private:
-    static constexpr uint32_t TAKEN_BYTE = offsetof(DecodeEntry, taken);
-    static constexpr uint32_t COUNT_BYTE = offsetof(DecodeEntry, count);
-    // Byte `byte` of the entry.
-    uint64_t field(uint32_t byte) const {
-        if constexpr (std::endian::native == std::endian::little) {
-            return (word >> (8 * byte)) & 0xff;
-        } else {
-            return (word >> (8 * (sizeof word - 1 - byte))) & 0xff;
-        }
-    }
-
-    uint64_t word;
-};
-
-// Puts a SYMBOLS entry's bytes at `out` (Shape::STORE_BYTES are stored) and
-// moves past them.
+// Puts a SYMBOLS entry's bytes at `out` (Shape::STORE_BYTES are stored),
+// moves past them and returns the bits the entry's codes take. Both are read
+// from the table before the store: a store through a byte pointer may, for
+// all the compiler knows, change the table, and it would read them again
+// after it. Reading each field of
+// an entry with a load of its own, rather than one load and shifts to take
+// the fields out of the word, leaves a lookup two shifts (the index and the
+// window): on AMD's Zen cores shifts run on two of the four integer pipes,
+// and with four shifts a lookup the lanes' loop waited on them, while the
+// load pipes had room.
 template <class Shape>
-void putEntry(uint8_t*& out, const DecodeEntry& entry) {
+uint32_t putEntry(uint8_t*& out, const DecodeEntry& entry) {
+    const uint32_t count = entry.count;
+    const uint32_t taken = entry.taken;
     Shape::store(out, entry);
-    out += entry.count;
+    out += count;
+    return taken;
 }
 
 // Puts a leaf's symbol at `out`, a wide one as two bytes, low first.
