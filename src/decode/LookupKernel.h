@@ -94,12 +94,11 @@ inline const DecodeEntry& secondLevel(const DecodeEntry* entries, const DecodeEn
 // moves past them and returns the bits the entry's codes take. Both are read
 // from the table before the store: a store through a byte pointer may, for
 // all the compiler knows, change the table, and it would read them again
-// after it. Reading each field of
-// an entry with a load of its own, rather than one load and shifts to take
-// the fields out of the word, leaves a lookup two shifts (the index and the
-// window): on AMD's Zen cores shifts run on two of the four integer pipes,
-// and with four shifts a lookup the lanes' loop waited on them, while the
-// load pipes had room.
+// after it. Reading each field of an entry with a load of its own, rather
+// than one load and shifts to take the fields out of the word, leaves a
+// lookup two shifts (the index and the window): on AMD's Zen cores shifts
+// run on two of the four integer pipes, and with four shifts a lookup the
+// lanes' loop waited on them, while the load pipes had room.
 template <class Shape>
 uint32_t putEntry(uint8_t*& out, const DecodeEntry& entry) {
     const uint32_t count = entry.count;
