@@ -45,9 +45,22 @@ uint64_t chunkBitsOf(const ChunkBody& body, uint64_t start, uint64_t target) {
     return last - std::min(start, last);
 }
 
+// Gets `slot`'s buffers for a chunk of `bits` bits in lanes of `part` bits,
+// or in one chain when `part` is 0. Throws std::bad_alloc.
+void reserveBuffers(const ChunkBody& body, uint64_t bits, uint64_t part, ChunkSlot& slot) {
+    if (part == 0) {
+        reserveLaneOutput(slot.lanes[0], oneChainRoom(body, bits));
+        return;
+    }
+    const size_t capacity = laneCapacity(body, bits, part);
+    for (Lane& lane : slot.lanes) {
+        reserveLaneOutput(lane, capacity);
+        reserveLaneMarks(lane, body.markCount);
+    }
+}
+
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
     Lane& lane = slot.lanes[0];
-    reserveLaneOutput(lane, oneChainRoom(body, chunkBitsOf(body, start, target)));
     slot.record.markCapacity = body.markCount;
     slot.record.outBegin = lane.output.get();
     Chain chain{start, lane.output.get(), lane.output.get() + lane.outputCapacity};
@@ -134,11 +147,6 @@ class LaneJoin {
 template <class Shape>
 void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint64_t part,
                    ChunkSlot& slot) {
-    const size_t capacity = laneCapacity(body, chunkBitsOf(body, start, target), part);
-    for (Lane& lane : slot.lanes) {
-        reserveLaneOutput(lane, capacity);
-        reserveLaneMarks(lane, body.markCount);
-    }
     placeLanes(slot.lanes, start, part, target, false);
     runLanes<Shape>(body.table, body.data, body.end, slot.lanes);
     slot.marks = {slot.lanes[0].marks.get(), slot.lanes[0].markCount};
@@ -161,7 +169,9 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
     clearFindings(slot, start);
     slot.record.clear();
     try {
-        const uint64_t part = lanePartFor(body, chunkBitsOf(body, start, target));
+        const uint64_t bits = chunkBitsOf(body, start, target);
+        const uint64_t part = lanePartFor(body, bits);
+        reserveBuffers(body, bits, part, slot);
         if (part == 0) {
             decodeInOneChain(body, start, target, slot);
             return;
@@ -175,16 +185,7 @@ void decodeChunk(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSl
 }
 
 void reserveChunk(const ChunkBody& body, uint64_t bits, ChunkSlot& slot) {
-    const uint64_t part = lanePartFor(body, bits);
-    if (part == 0) {
-        reserveLaneOutput(slot.lanes[0], oneChainRoom(body, bits));
-        return;
-    }
-    const size_t capacity = laneCapacity(body, bits, part);
-    for (Lane& lane : slot.lanes) {
-        reserveLaneOutput(lane, capacity);
-        reserveLaneMarks(lane, body.markCount);
-    }
+    reserveBuffers(body, bits, lanePartFor(body, bits), slot);
 }
 
 }  // namespace quorle::detail
