@@ -257,6 +257,13 @@ bool BodyDriver::makePushWindow(size_t capacity) {
 // A whole buffer on several threads, as far as plain codes go; decodeBody()
 // then finishes from where that stopped, with the input put there.
 void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
+    // Into the caller's memory, a byte map on the calling thread alone writes
+    // in place as fast as the threads' chunks could be copied there: random
+    // bytes took 1.2 to 1.9 times as long on 2 to 8 threads (threads_benchmark).
+    // Handed to a write function, the chunks are not copied, and pay.
+    if (table.byteMap() != nullptr && !fixedLayout && !sinkTo.room().empty()) {
+        return;
+    }
     const uint64_t bodyBit = (source().taken - input.blockEnd()) * 8 + input.bitCursor();
     const std::optional<ChunkLayout> layout = chunkLayout(whole.size - bodyBit / 8);
     if (!layout) {
