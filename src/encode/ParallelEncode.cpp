@@ -388,8 +388,8 @@ void ParallelEncoder::Run::waitHelping(std::unique_lock<std::mutex>& lock, Ready
 }
 
 // A chunk of a source that reads anywhere needs nothing of the calling
-// thread: the first thread to find its slot free, or to look for a chunk
-// when it needs none, takes it.
+// thread: the first thread to look for one takes it, once its slot is free
+// when the pass holds chunks in slots.
 bool ParallelEncoder::Run::mayClaim() const {
     return positional && nextRead < chunkCount &&
            (!heldInSlots || slotOf(nextRead).state == SlotState::FREE);
