@@ -135,7 +135,7 @@ class ParallelEncoder::Run {
     class Stopper;
 
     // ---- both passes
-    void startPass();
+    void startPass(bool counting);
     // A thread running `body`, or none (not joinable) when it could not be had.
     template <class Body>
     std::thread startThread(Body body);
@@ -228,6 +228,12 @@ class ParallelEncoder::Run {
     size_t nextTake = 0;        // chunks taken by a thread
     size_t worked = 0;          // chunks done with (first pass)
     bool readEnded = false;
+    // Whether each chunk of the pass takes its slot. The first pass over a
+    // source that reads anywhere holds nothing in them (each thread reads
+    // into its own room), so a chunk that takes long there, its thread
+    // taken away, holds up no other: only the second pass's codes wait in
+    // slots for the chunks before them.
+    bool heldInSlots = true;
 
     // The first pass's totals, added up as each worker ends the pass.
     CountedInput totals{wide};
@@ -250,8 +256,9 @@ class ParallelEncoder::Run {
 
 // ---- both passes
 
-void ParallelEncoder::Run::startPass() {
+void ParallelEncoder::Run::startPass(bool counting) {
     stopping = false;
+    heldInSlots = !(counting && positional);
     nextRead = nextTake = worked = 0;
     readEnded = false;
     for (EncodeSlot& slot : slots) {
@@ -381,9 +388,11 @@ void ParallelEncoder::Run::waitHelping(std::unique_lock<std::mutex>& lock, Ready
 }
 
 // A chunk of a source that reads anywhere needs nothing of the calling
-// thread: the first thread to find its slot free takes it.
+// thread: the first thread to look for one takes it, once its slot is free
+// when the pass holds chunks in slots.
 bool ParallelEncoder::Run::mayClaim() const {
-    return positional && nextRead < chunkCount && slotOf(nextRead).state == SlotState::FREE;
+    return positional && nextRead < chunkCount &&
+           (!heldInSlots || slotOf(nextRead).state == SlotState::FREE);
 }
 
 bool ParallelEncoder::Run::allTaken() const {
@@ -395,7 +404,10 @@ bool ParallelEncoder::Run::takeChunk(size_t& chunk) {
         return false;
     }
     if (nextTake == nextRead && mayClaim()) {
-        slotOf(nextRead++).state = SlotState::READ;
+        if (heldInSlots) {
+            slotOf(nextRead).state = SlotState::READ;
+        }
+        ++nextRead;
     }
     if (nextTake == nextRead) {
         return false;
@@ -463,7 +475,7 @@ class ParallelEncoder::Run::Stopper {
 };
 
 CountedInput ParallelEncoder::Run::count() {
-    startPass();
+    startPass(true);
     const Stopper stopper(*this);
     Counter counter(wide, pieceRoomOf(0));  // the calling thread's
     auto help = [&](std::unique_lock<std::mutex>& lock) { return helpCounting(lock, counter); };
@@ -545,7 +557,9 @@ void ParallelEncoder::Run::countChunk(size_t chunk, Counter& counter) {
     });
     {
         const std::lock_guard lock(mutex);
-        freeSlot(slot);
+        if (heldInSlots) {
+            freeSlot(slot);
+        }
         ++worked;
     }
     callerWake.notify_one();
@@ -564,7 +578,7 @@ size_t ParallelEncoder::Run::expectedBytes(size_t chunk) const {
 
 int64_t ParallelEncoder::Run::code(const EncodePlan& plan, const CountedInput& counted,
                                    ByteSink& output) {
-    startPass();
+    startPass(false);
     const SymbolCodes symbolCodes(plan);
     codes = &symbolCodes;
     const Stopper stopper(*this);  // before the codes go
