@@ -28,7 +28,7 @@ struct LaneState : BitWindow {
     bool running = true;
     bool speculative = false;
 
-    size_t outOffset() const { return static_cast<size_t>(next - lane->output.get()); }
+    size_t outOffset() const { return static_cast<size_t>(next - lane->output); }
 };
 
 template <class Shape, KernelBuild BUILD>
@@ -206,8 +206,7 @@ class LaneKernel {
         for (size_t k = 0; k < LANE_COUNT; ++k) {
             if (states[k].speculative) {
                 Lane& lane = *states[k].lane;
-                lane.checkpoints.push_back(
-                    {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+                lane.checkpoints.push_back({at[k], static_cast<size_t>(next[k] - lane.output)});
             }
         }
     }
@@ -326,7 +325,7 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
         s.mark = lane.marks.get();
         s.markEnd = s.mark + (s.speculative ? lane.markCapacity : 0);
         s.lastByte = std::min(end - LOAD_BYTES, static_cast<size_t>(lane.target / 8));
-        s.next = lane.output.get();
+        s.next = lane.output;
         s.outStop = s.next + (lane.outputCapacity - laneSlackBytes());
         kernel.start(s);
     }
@@ -437,12 +436,16 @@ size_t laneRoom(double bytesPerBit, uint64_t bits) {
 }
 
 void reserveLaneOutput(Lane& lane, size_t capacity) {
-    if (lane.outputCapacity < capacity) {
-        lane.output.reset();
+    if (lane.bufferCapacity < capacity) {
+        lane.output = nullptr;
         lane.outputCapacity = 0;
-        lane.output.reset(new uint8_t[capacity]);
-        lane.outputCapacity = capacity;
+        lane.buffer.reset();
+        lane.bufferCapacity = 0;
+        lane.buffer.reset(new uint8_t[capacity]);
+        lane.bufferCapacity = capacity;
     }
+    lane.output = lane.buffer.get();
+    lane.outputCapacity = lane.bufferCapacity;
 }
 
 void reserveLaneMarks(Lane& lane, size_t markCount) {
