@@ -21,16 +21,16 @@ using namespace quorle::detail;
 namespace {
 
 // A small output buffer, so that decoded runs cross many flushes.
-constexpr size_t OUTPUT_CAPACITY = 512;
 
 }  // namespace
 
-Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& decode) {
+Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& decode,
+                       size_t outputCapacity) {
     Outcome outcome;
     VectorSink sink;
     BitInput input(std::make_unique<MemorySource>(coded));
     {
-        OutputBuffer output(sink, OUTPUT_CAPACITY);
+        OutputBuffer output(sink, outputCapacity);
         try {
             if (!input.isEmpty()) {  // the program decodes nothing for an empty input
                 decode(input, output);

@@ -25,11 +25,14 @@ namespace quorle::fuzz {
 // the decoding tells them: what the tests compare too.
 using Outcome = detail::DecodeOutcome;
 
-// Decodes `coded` from memory with `decode` into a small output buffer, so
-// that decoded runs cross many flushes; the input taken is the byte that
-// holds the last bit read (all of it when the input ran out).
+// Decodes `coded` from memory with `decode` into an output buffer of
+// `outputCapacity` bytes, by default a small one, so that decoded runs cross
+// many flushes; the input taken is the byte that holds the last bit read (all
+// of it when the input ran out).
 using MemoryDecoder = std::function<void(detail::BitInput&, detail::OutputBuffer&)>;
-Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& decode);
+inline constexpr size_t SMALL_OUTPUT_CAPACITY = 512;
+Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& decode,
+                       size_t outputCapacity = SMALL_OUTPUT_CAPACITY);
 
 // A header to read `coded` into, one kept for each width of symbol from one
 // input to the next, as a decoder keeps its own: a fresh leaf list for 16-bit

@@ -38,11 +38,15 @@ struct Coding {
 // The body from its first bit, through `table` (in lanes with `lanes`) or,
 // without one, by the tree walk.
 Outcome decodeBodyOf(const Coding& coding, const DecodeTable* table,
-                     const std::optional<LaneLayout>& lanes = std::nullopt) {
-    return quorle::fuzz::decodeInMemory(coding.bytes, [&](BitInput& input, OutputBuffer& output) {
-        input.seekBits(coding.bodyBit);
-        decodeBody(input, *coding.header, table, coding.root, output, lanes);
-    });
+                     const std::optional<LaneLayout>& lanes = std::nullopt,
+                     size_t outputCapacity = quorle::fuzz::SMALL_OUTPUT_CAPACITY) {
+    return quorle::fuzz::decodeInMemory(
+        coding.bytes,
+        [&](BitInput& input, OutputBuffer& output) {
+            input.seekBits(coding.bodyBit);
+            decodeBody(input, *coding.header, table, coding.root, output, lanes);
+        },
+        outputCapacity);
 }
 
 }  // namespace
@@ -72,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quorle::fuzz::expectSame("one lane", decodeBodyOf(coding, &table), reference);
     // Lanes on windows small enough for fuzz-sized bodies: the program's own
     // layout leaves anything under 16 KiB to one lane.
-    quorle::fuzz::expectSame(
-        "lanes",
-        decodeBodyOf(coding, &table,
-                     LaneLayout{.windowBytes = 256, .minWindowBytes = 32, .markCount = 8}),
-        reference);
+    const LaneLayout small{.windowBytes = 256, .minWindowBytes = 32, .markCount = 8};
+    quorle::fuzz::expectSame("lanes", decodeBodyOf(coding, &table, small), reference);
+    // In an output with room for whole windows, the lanes write in it.
+    quorle::fuzz::expectSame("lanes in the output's room",
+                             decodeBodyOf(coding, &table, small, 64 * 1024), reference);
     return 0;
 }

@@ -518,3 +518,43 @@ TEST(DifferentialDecode, WholeBufferReadAndWrittenInPlace) {
     SCOPED_TRACE("flat");
     expectSameWholeBuffer(random, longFile(random, flat, bytes, 25000));
 }
+
+namespace {
+
+// 'a' on one bit and 64 others on 7 or 8: stretches of 'a' between stretches
+// of the others, each some KiB of body, so that one window of the lanes gives
+// several times the output per bit of the window before, or a fraction of it.
+Bytes fileOfChangingOutputPerBit(Random& random, size_t stretches) {
+    CodedLayout layout;
+    layout.leaves.push_back({'a', 1});
+    std::vector<int32_t> others;
+    for (int32_t symbol = 128; symbol < 191; ++symbol) {
+        layout.leaves.push_back({symbol, 7});
+        others.push_back(symbol);
+    }
+    layout.leaves.push_back({191, 8});
+    layout.leaves.push_back({END_SYMBOL, 8});
+    others.push_back(191);
+    std::vector<int32_t> text;
+    for (size_t i = 0; i < stretches; ++i) {
+        const auto length = static_cast<size_t>(uniform(random, 100, 40000));
+        for (size_t n = 0; n < length; ++n) {
+            text.push_back(i % 2 == 0 ? 'a'
+                                      : others[static_cast<size_t>(uniform(
+                                            random, 0, static_cast<int64_t>(others.size()) - 1))]);
+        }
+    }
+    return codedFile(layout, text);
+}
+
+}  // namespace
+
+// The lanes write in the caller's room at an estimate of the output before
+// them: far too small an estimate, or far too large, must not change a byte.
+TEST(DifferentialDecode, WholeBufferWhereTheOutputPerBitChangesSharply) {
+    Random random(77);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        expectSameWholeBuffer(random, fileOfChangingOutputPerBit(random, 12));
+    }
+}

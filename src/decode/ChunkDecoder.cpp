@@ -62,13 +62,13 @@ void reserveBuffers(const ChunkBody& body, uint64_t bits, uint64_t part, ChunkSl
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {
     Lane& lane = slot.lanes[0];
     slot.record.markCapacity = body.markCount;
-    slot.record.outBegin = lane.output.get();
-    Chain chain{start, lane.output.get(), lane.output.get() + lane.outputCapacity};
+    slot.record.outBegin = lane.output;
+    Chain chain{start, lane.output, lane.output + lane.outputCapacity};
     decodeChain(body.table, body.data, body.end, chain, target, &slot.record);
     slot.stop = chain.bit;
     slot.marks = slot.record.marks;
     slot.checkpoints = slot.record.checkpoints;
-    slot.pieces[0] = {lane.output.get(), 0, static_cast<size_t>(chain.out - lane.output.get()),
+    slot.pieces[0] = {lane.output, 0, static_cast<size_t>(chain.out - lane.output),
                       slot.record.ends};
     slot.pieceCount = 1;
 }
@@ -123,18 +123,18 @@ class LaneJoin {
         ChainRecord& record = slot.record;
         record.clear();
         record.markCapacity = 0;
-        record.outBegin = lane.output.get();
-        Chain chain{at, lane.output.get() + piece.to, lane.output.get() + lane.outputCapacity};
+        record.outBegin = lane.output;
+        Chain chain{at, lane.output + piece.to, lane.output + lane.outputCapacity};
         const ChainStop stop = decodeChain(body.table, body.data, body.end, chain, bit, &record);
         lane.ends.insert(lane.ends.end(), record.ends.begin(), record.ends.end());
-        piece.to = static_cast<size_t>(chain.out - lane.output.get());
+        piece.to = static_cast<size_t>(chain.out - lane.output);
         at = chain.bit;
         return stop == ChainStop::TARGET ? Advance::REACHED : Advance::STOPPED;
     }
 
   private:
     void setPiece(size_t k, size_t from, size_t to) {
-        slot.pieces[k] = {slot.lanes[k].output.get(), from, to, {}};
+        slot.pieces[k] = {slot.lanes[k].output, from, to, {}};
         slot.pieceCount = k + 1;
     }
 

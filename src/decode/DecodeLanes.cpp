@@ -28,7 +28,7 @@ struct LaneState : BitWindow {
     bool running = true;
     bool speculative = false;
 
-    size_t outOffset() const { return static_cast<size_t>(next - lane->output.get()); }
+    size_t outOffset() const { return static_cast<size_t>(next - lane->output); }
 };
 
 template <class Shape, KernelBuild BUILD>
@@ -100,79 +100,98 @@ class LaneKernel {
     // its length to the lane's position instead, and the windows are plain.
     static constexpr bool MARKED = ROOT_BITS < DecodeTable::WIDE_ROOT_BITS;
 
-    void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& rounds) const {
+    // `roundsTaken` counts the rounds taken together, for the checkpoints. It, the
+    // table and the input are copied into locals: the byte stores may, for
+    // all the compiler knows, change anything reached through a pointer or
+    // a reference, which it would then load again after every store.
+    void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& roundsTaken) const {
         // A round's lookups come from one marked load.
         static_assert(LOOKUPS * ROOT_BITS <= MARKED_BITS);
+        const DecodeEntry* const table = entries;
+        const uint8_t* const input = data;
+        const size_t lastStart = lastLoad;
         uint64_t at[LANE_COUNT];  // where each lane stands between rounds
         uint8_t* next[LANE_COUNT];
         for (size_t k = 0; k < LANE_COUNT; ++k) {
             at[k] = states[k].position();
             next[k] = states[k].next;
         }
+        uint32_t rounds = roundsTaken;
+        size_t round = 0;  // rounds of the current run taken
         for (;;) {
             const size_t safe = safeRounds(states, at, next);
             if (safe == 0) {
                 break;
             }
-            for (size_t round = 0; round < safe; ++round, ++rounds) {
+            // Runs of rounds up to the next checkpoint, which is then taken
+            // between two runs rather than tested for every round.
+            for (size_t left = safe; left > 0;) {
                 if (rounds % CHECKPOINT_ROUNDS == 0) {
                     checkpoint(states, at, next);
                 }
-                // The first bit of the byte each marked window was loaded at.
-                uint64_t base[LANE_COUNT] = {};
-                uint64_t bits[LANE_COUNT];
-#pragma GCC unroll 8
-                for (size_t k = 0; k < LANE_COUNT; ++k) {
-                    load(base[k], bits[k], at[k]);
-                }
-                uint64_t indexShift = 64 - ROOT_BITS;
-                if constexpr (BUILD == KernelBuild::BMI2) {
-                    // The count in a register: BMI2 then shifts each window
-                    // into an index in one instruction that leaves the window
-                    // as it was, where a constant count shifts a copy of it.
-                    __asm__("" : "+r"(indexShift));
-                }
-#pragma GCC unroll 8
-                for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
+                const size_t run =
+                    std::min<size_t>(left, CHECKPOINT_ROUNDS - rounds % CHECKPOINT_ROUNDS);
+                for (round = 0; round < run; ++round) {
+                    // The first bit of the byte each marked window was loaded at.
+                    uint64_t base[LANE_COUNT] = {};
+                    uint64_t bits[LANE_COUNT];
 #pragma GCC unroll 8
                     for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        // Each field is a load of its own: loads are to
-                        // spare here, shifts are not (see putEntry).
-                        const DecodeEntry& first = entries[bits[k] >> indexShift];
-                        if (first.holdsSymbols()) [[likely]] {
-                            const uint32_t taken = putEntry<Shape>(next[k], first);
-                            bits[k] <<= taken;
-                            if constexpr (!MARKED) {
-                                at[k] += taken;
-                            }
-                            continue;
-                        }
-                        // A long code: the second level, its bits still in the
-                        // window in a round's first lookups, loaded afresh in
-                        // later ones, and the window loaded afresh after it.
-                        uint64_t here = MARKED ? markedPosition(base[k], bits[k]) : at[k];
-                        if (first.kind() != EntryKind::SUBTABLE ||
-                            here / 8 + LONG_CODE_BYTES > lastLoad) {
-                            stand(at, base, bits);
-                            goto unusual;
-                        }
-                        const bool inWindow =
-                            lookup * ROOT_BITS + Shape::LONG_CODE_BITS <= MARKED_BITS;
-                        const DecodeEntry* entry = &secondLevel(
-                            entries, first, inWindow ? bits[k] : bitsAt(data, here), ROOT_BITS);
-                        if (!entry->holdsSymbols()) {
-                            stand(at, base, bits);
-                            goto unusual;
-                        }
-                        here += ROOT_BITS + putEntry<Shape>(next[k], *entry);
-                        at[k] = here;
-                        load(base[k], bits[k], here);
+                        load(input, base[k], bits[k], at[k]);
                     }
+                    uint64_t indexShift = 64 - ROOT_BITS;
+                    if constexpr (BUILD == KernelBuild::BMI2) {
+                        // The count in a register: BMI2 then shifts each window
+                        // into an index in one instruction that leaves the window
+                        // as it was, where a constant count shifts a copy of it.
+                        __asm__("" : "+r"(indexShift));
+                    }
+#pragma GCC unroll 8
+                    for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
+#pragma GCC unroll 8
+                        for (size_t k = 0; k < LANE_COUNT; ++k) {
+                            // Each field is a load of its own: loads are to
+                            // spare here, shifts are not (see putEntry).
+                            const DecodeEntry& first = table[bits[k] >> indexShift];
+                            if (first.holdsSymbols()) [[likely]] {
+                                const uint32_t taken = putEntry<Shape>(next[k], first);
+                                bits[k] <<= taken;
+                                if constexpr (!MARKED) {
+                                    at[k] += taken;
+                                }
+                                continue;
+                            }
+                            // A long code: the second level, its bits still in the
+                            // window in a round's first lookups, loaded afresh in
+                            // later ones, and the window loaded afresh after it.
+                            uint64_t here = MARKED ? markedPosition(base[k], bits[k]) : at[k];
+                            if (first.kind() != EntryKind::SUBTABLE ||
+                                here / 8 + LONG_CODE_BYTES > lastStart) {
+                                stand(at, base, bits);
+                                goto unusual;
+                            }
+                            const bool inWindow =
+                                lookup * ROOT_BITS + Shape::LONG_CODE_BITS <= MARKED_BITS;
+                            const DecodeEntry* entry = &secondLevel(
+                                table, first, inWindow ? bits[k] : bitsAt(input, here), ROOT_BITS);
+                            if (!entry->holdsSymbols()) {
+                                stand(at, base, bits);
+                                goto unusual;
+                            }
+                            here += ROOT_BITS + putEntry<Shape>(next[k], *entry);
+                            at[k] = here;
+                            load(input, base[k], bits[k], here);
+                        }
+                    }
+                    stand(at, base, bits);
                 }
-                stand(at, base, bits);
+                rounds += static_cast<uint32_t>(run);
+                left -= run;
             }
         }
+        round = 0;
     unusual:
+        roundsTaken = rounds + static_cast<uint32_t>(round);
         for (size_t k = 0; k < LANE_COUNT; ++k) {
             restart(states[k], at[k]);
             states[k].next = next[k];
@@ -206,20 +225,19 @@ class LaneKernel {
         for (size_t k = 0; k < LANE_COUNT; ++k) {
             if (states[k].speculative) {
                 Lane& lane = *states[k].lane;
-                lane.checkpoints.push_back(
-                    {at[k], static_cast<size_t>(next[k] - lane.output.get())});
+                lane.checkpoints.push_back({at[k], static_cast<size_t>(next[k] - lane.output)});
             }
         }
     }
 
     // A lane's window from bit `at` on, and the first bit of the byte it
     // was loaded at.
-    void load(uint64_t& base, uint64_t& bits, uint64_t at) const {
+    static void load(const uint8_t* input, uint64_t& base, uint64_t& bits, uint64_t at) {
         if constexpr (MARKED) {
             base = at & ~uint64_t{7};
-            bits = markedBitsAt(data, at);
+            bits = markedBitsAt(input, at);
         } else {
-            bits = bitsAt(data, at);
+            bits = bitsAt(input, at);
         }
     }
 
@@ -326,7 +344,7 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
         s.mark = lane.marks.get();
         s.markEnd = s.mark + (s.speculative ? lane.markCapacity : 0);
         s.lastByte = std::min(end - LOAD_BYTES, static_cast<size_t>(lane.target / 8));
-        s.next = lane.output.get();
+        s.next = lane.output;
         s.outStop = s.next + (lane.outputCapacity - laneSlackBytes());
         kernel.start(s);
     }
@@ -437,12 +455,16 @@ size_t laneRoom(double bytesPerBit, uint64_t bits) {
 }
 
 void reserveLaneOutput(Lane& lane, size_t capacity) {
-    if (lane.outputCapacity < capacity) {
-        lane.output.reset();
+    if (lane.bufferCapacity < capacity) {
+        lane.output = nullptr;
         lane.outputCapacity = 0;
-        lane.output.reset(new uint8_t[capacity]);
-        lane.outputCapacity = capacity;
+        lane.buffer.reset();
+        lane.bufferCapacity = 0;
+        lane.buffer.reset(new uint8_t[capacity]);
+        lane.bufferCapacity = capacity;
     }
+    lane.output = lane.buffer.get();
+    lane.outputCapacity = lane.bufferCapacity;
 }
 
 void reserveLaneMarks(Lane& lane, size_t markCount) {

@@ -38,8 +38,12 @@ struct Lane {
     uint64_t start = 0;       // the first bit
     uint64_t target = 0;      // the part ends with the first entry that reaches this bit
     bool speculative = true;  // started at an arbitrary bit: marks, checkpoints and ends
-    std::unique_ptr<uint8_t[]> output;
-    size_t outputCapacity = 0;
+    // Where the lane writes: its own buffer, or room lent to it for one run
+    // (the decoder's output itself, which saves copying the lane's bytes).
+    uint8_t* output = nullptr;
+    size_t outputCapacity = 0;          // bytes of room at `output`
+    std::unique_ptr<uint8_t[]> buffer;  // the lane's own
+    size_t bufferCapacity = 0;
     std::unique_ptr<LaneMark[]> marks;  // the first entries of a speculative lane, in order
     size_t markCapacity = 0;            // how many entries a speculative lane marks
 
@@ -70,7 +74,7 @@ void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet
 // The lane's findings as a stretch to join (StretchJoin.h), whose one piece is
 // `piece`, the lane's output (outputOf).
 inline StretchPiece outputOf(const Lane& lane) {
-    return {lane.output.get(), 0, lane.produced, lane.ends};
+    return {lane.output, 0, lane.produced, lane.ends};
 }
 inline Stretch stretchOf(const Lane& lane, const StretchPiece& piece) {
     return {{lane.marks.get(), lane.markCount}, lane.checkpoints, {&piece, 1}, lane.stop};
@@ -125,8 +129,9 @@ inline constexpr uint64_t LANE_OVERRUN_BITS = laneOverrunBits();
 // lane's slack included.
 size_t laneRoom(double bytesPerBit, uint64_t bits);
 
-// Grows the lane's output buffer, left uninitialised, to at least
-// `capacity`; throws std::bad_alloc, the lane then holding no buffer.
+// Grows the lane's own buffer, left uninitialised, to at least `capacity`,
+// and has the lane write there; throws std::bad_alloc, the lane then holding
+// no buffer.
 void reserveLaneOutput(Lane& lane, size_t capacity);
 
 // Gives the lane room for `markCount` marks (at least 1); throws

@@ -10,7 +10,11 @@
 //
 // Decoding in lanes puts those loops around the lanes of DecodeLanes.h: the
 // lanes decode most of a large stretch of the block, and the true path, in
-// the loops here, joins their outputs and decodes whatever they leave.
+// the loops here, joins their outputs and decodes whatever they leave. Where
+// the output has room, the lanes write in it (LaneRoom.h), and the join
+// moves their bytes down to the cursor; the true path then never writes over
+// a lane's bytes still to be moved, and when it would, those lanes' bytes go
+// to their own buffers first.
 #include "decode/TableDecoder.h"
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include "decode/ByteMap.h"
 #include "decode/DecodeLanes.h"
 #include "decode/FastLoop.h"
+#include "decode/LaneRoom.h"
 #include "decode/LookupKernel.h"
 #include "format/DecodeError.h"
 
@@ -78,12 +83,17 @@ class TableDecoder {
     void fastLoop(size_t stopByte);
     template <class Shape>
     bool lanesRound(const LaneLayout& layout);
-    bool prepareLanes(const LaneLayout& layout, uint64_t partBits);
+    size_t prepareLanes(const LaneLayout& layout, uint64_t partBits);
+    void lendRoom(size_t capacity, uint64_t part, uint64_t lastPart);
+    void passLane(size_t k);
+    void moveLanesOut();
+    void endLending();
     template <class Shape>
     bool stitch();
     template <class Shape>
     Advance advanceTo(uint64_t bit);
     void append(const uint8_t* bytes, size_t count);
+    void takeJoined(const uint8_t* bytes, size_t count);
     template <class Shape>
     struct TruePath;
     // Inlined into the loops that call it, as a call per entry costs.
@@ -103,10 +113,14 @@ class TableDecoder {
     }
     void makeRoom(size_t count) {
         if (static_cast<size_t>(outLimit - out) < count) {
-            output.commit(out);
-            output.reserve(count);
-            takeOutput();
+            moreRoom(count);
         }
+    }
+    void moreRoom(size_t count);
+    // Bytes output so far.
+    int64_t written() {
+        output.commit(out);
+        return output.bytesWritten();
     }
     // Whether a 64-bit load at the cursor reads input bytes only.
     bool canLoad() const { return cursor / 8 + LOAD_BYTES <= end; }
@@ -122,7 +136,14 @@ class TableDecoder {
     uint8_t* outLimit = nullptr;     // end of the output room
     std::unique_ptr<LaneSet> lanes;  // made for the first stretch decoded in lanes
     double bytesPerBit = 0;          // the table's most output per bit, once lanes need it
-    bool useLanes = true;            // false once the lanes could not be made, or do not join
+    double recentBytesPerBit = 0;    // the output per bit of the last run of the lanes
+    // While the lanes' outputs are joined: lanes [movedLanes, lentLanes)
+    // write in the output and hold bytes still to be moved, and `outLimit`
+    // is then the first one's start.
+    size_t lentLanes = 0;
+    size_t movedLanes = 0;
+    StretchPiece* joining = nullptr;  // the piece of the lane being joined
+    bool useLanes = true;             // false once the lanes could not be made, or do not join
     // Windows in a row in which no speculative lane joined the true path.
     int32_t unjoinedWindows = 0;
     static constexpr int32_t MAX_UNJOINED_WINDOWS = 2;
@@ -142,19 +163,30 @@ void TableDecoder::fastLoop(size_t stopByte) {
 template <class Shape>
 bool TableDecoder::lanesRound(const LaneLayout& layout) {
     const size_t windowEnd = std::min(end, cursor / 8 + std::max(layout.windowBytes, size_t{1}));
-    const uint64_t part =
-        lanePart(windowEnd * 8 - cursor, static_cast<uint64_t>(table.lengthDivisor()));
-    if (!prepareLanes(layout, part)) {
+    const uint64_t bits = windowEnd * 8 - cursor;
+    const uint64_t part = lanePart(bits, static_cast<uint64_t>(table.lengthDivisor()));
+    const size_t capacity = prepareLanes(layout, part);
+    if (capacity == 0) {
         return false;
     }
     placeLanes(*lanes, cursor, part, windowEnd * 8, true);
+    lendRoom(capacity, part, bits - (LANE_COUNT - 1) * part);
+    const uint64_t from = cursor;
+    const int64_t before = written();
     runLanes<Shape>(table, data, end, *lanes, layout.kernel);
-    return stitch<Shape>();
+    const bool ended = stitch<Shape>();
+    endLending();
+    if (!ended && cursor > from) {
+        recentBytesPerBit =
+            static_cast<double>(written() - before) / static_cast<double>(cursor - from);
+    }
+    return ended;
 }
 
-// Makes the lanes' buffers, or grows them, for parts of `partBits` bits; false,
-// and no more lanes, if that memory cannot be had.
-bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
+// Makes the lanes' buffers, or grows them, for parts of `partBits` bits, and
+// returns the room each lane needs; 0, and no more lanes, if that memory
+// cannot be had.
+size_t TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
     try {
         if (!lanes) {
             lanes = std::make_unique<LaneSet>();
@@ -167,13 +199,73 @@ bool TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
             reserveLaneOutput(lane, capacity);
             reserveLaneMarks(lane, layout.markCount);
         }
+        return capacity;
     } catch (const std::bad_alloc&) {
         // The lanes are only a faster way to the same bytes.
         lanes.reset();
         useLanes = false;
-        return false;
+        return 0;
     }
-    return true;
+}
+
+// Has the lanes write in the output's room, as far as it holds them: lane 0
+// at the cursor, until the join has taken its bytes.
+void TableDecoder::lendRoom(size_t capacity, uint64_t part, uint64_t lastPart) {
+    const LaneRoom plan = planLaneRoom(static_cast<size_t>(outLimit - out), capacity,
+                                       recentBytesPerBit, part, lastPart);
+    for (size_t k = 0; k < plan.count; ++k) {
+        Lane& lane = (*lanes)[k];
+        lane.output = out + plan.offset[k];
+        lane.outputCapacity = plan.offset[k + 1] - plan.offset[k];
+    }
+    lentLanes = plan.count;
+    movedLanes = 0;
+    if (lentLanes > 0) {
+        outLimit = out;
+    }
+}
+
+// Lane `k`'s bytes in the output are joined, or of no use: the true path may
+// write over them, up to the next lane's.
+void TableDecoder::passLane(size_t k) {
+    if (movedLanes <= k && k < lentLanes) {
+        movedLanes = k + 1;
+        outLimit = movedLanes < lentLanes ? (*lanes)[movedLanes].output : output.limit();
+    }
+}
+
+// The true path needs the room of lanes whose bytes are still to be joined:
+// those bytes go to the lanes' own buffers, which hold a part at any output
+// per bit.
+void TableDecoder::moveLanesOut() {
+    for (size_t k = movedLanes; k < lentLanes; ++k) {
+        Lane& lane = (*lanes)[k];
+        std::memcpy(lane.buffer.get(), lane.output, lane.produced);
+        if (joining != nullptr && joining->bytes == lane.output) {
+            joining->bytes = lane.buffer.get();
+        }
+        lane.output = lane.buffer.get();
+    }
+    endLending();
+}
+
+void TableDecoder::endLending() {
+    lentLanes = 0;
+    movedLanes = 0;
+    joining = nullptr;
+    outLimit = output.limit();
+}
+
+void TableDecoder::moreRoom(size_t count) {
+    if (movedLanes < lentLanes) {
+        moveLanesOut();
+        if (static_cast<size_t>(outLimit - out) >= count) {
+            return;
+        }
+    }
+    output.commit(out);
+    output.reserve(count);
+    takeOutput();
 }
 
 // The true path as it joins the lanes.
@@ -184,7 +276,7 @@ struct TableDecoder::TruePath {
     uint64_t position() const { return decoder.cursor; }
     Advance advanceTo(uint64_t bit) { return decoder.advanceTo<Shape>(bit); }
     void standAt(uint64_t bit) { decoder.cursor = bit; }
-    void take(const uint8_t* bytes, size_t count) { decoder.append(bytes, count); }
+    void take(const uint8_t* bytes, size_t count) { decoder.takeJoined(bytes, count); }
 
     TableDecoder& decoder;
 };
@@ -199,13 +291,18 @@ template <class Shape>
 bool TableDecoder::stitch() {
     const LaneSet& set = *lanes;
     assert(set[0].start == cursor);
-    append(set[0].output.get(), set[0].produced);
+    takeJoined(set[0].output, set[0].produced);
+    passLane(0);
     cursor = set[0].stop;
     TruePath<Shape> path{*this};
     bool joined = false;
     for (size_t k = 1; k < LANE_COUNT; ++k) {
-        const StretchPiece piece = outputOf(set[k]);
-        switch (joinStretch(path, stretchOf(set[k], piece))) {
+        StretchPiece piece = outputOf(set[k]);
+        joining = &piece;  // moved with the lane's bytes, if they are
+        const Join join = joinStretch(path, stretchOf(set[k], piece));
+        joining = nullptr;
+        passLane(k);
+        switch (join) {
             case Join::JOINED:
                 joined = true;
                 break;
@@ -247,6 +344,21 @@ Advance TableDecoder::advanceTo(uint64_t bit) {
         }
     }
     return Advance::REACHED;
+}
+
+// The bytes of a lane the true path joined: in the output, at or after the
+// cursor, they are moved down to it.
+void TableDecoder::takeJoined(const uint8_t* bytes, size_t count) {
+    if (movedLanes < lentLanes) {
+        assert(bytes >= out && bytes + count <= output.limit());
+        if (bytes != out) {
+            std::memmove(out, bytes, count);
+        }
+        out += count;
+        passLane(movedLanes);
+        return;
+    }
+    append(bytes, count);
 }
 
 void TableDecoder::append(const uint8_t* bytes, size_t count) {
