@@ -179,7 +179,7 @@ typedef struct {
 typedef struct {
     void* dst;
     size_t size;
-    size_t pos; /* advanced past the bytes written */
+    size_t pos; /* advanced past the bytes written; those after it are scratch */
 } quorle_out_buffer;
 
 /* Streaming, push style: takes input from `in` and writes output to `out`,
