@@ -18,12 +18,6 @@ namespace quorle::fuzz {
 
 using namespace quorle::detail;
 
-namespace {
-
-// A small output buffer, so that decoded runs cross many flushes.
-
-}  // namespace
-
 Outcome decodeInMemory(std::span<const uint8_t> coded, const MemoryDecoder& decode,
                        size_t outputCapacity) {
     Outcome outcome;
