@@ -111,7 +111,8 @@ QUORLE_API size_t quorle_decode_bound(const void* src, size_t size);
 /* Decodes the coded data at `src` into `dst`. QUORLE_OK, QUORLE_ERROR (with
  * every byte before the error written), QUORLE_NEED_OUTPUT when `capacity` is
  * too small (having written what fitted), QUORLE_OUT_OF_MEMORY. The bytes of
- * `dst` after those written are scratch: any of them may have been changed. */
+ * `dst` after those written are scratch: any of them may have been changed,
+ * so `dst` must not overlap `src`. */
 QUORLE_API quorle_status quorle_decode(void* dst, size_t capacity, const void* src, size_t size,
                                        quorle_result* result);
 
