@@ -261,7 +261,7 @@ void BodyDriver::decodeBufferInParallel(InputSpan& whole) {
     // in place as fast as the threads' chunks could be copied there: random
     // bytes took 1.2 to 1.9 times as long on 2 to 8 threads (threads_benchmark).
     // Handed to a write function, the chunks are not copied, and pay.
-    if (table.byteMap() != nullptr && !fixedLayout && !sinkTo.room().empty()) {
+    if (byteMapOnCallerAlone() && !sinkTo.room().empty()) {
         return;
     }
     const uint64_t bodyBit = (source().taken - input.blockEnd()) * 8 + input.bitCursor();
@@ -287,7 +287,7 @@ void BodyDriver::decodeWindowsInParallel() {
     // A byte map decodes a window's chunk in about the time it takes to hand
     // one over: a stream of random bytes on eight threads took 3.4 to 6 times
     // as long as on the calling thread alone (threads_benchmark).
-    if (table.byteMap() != nullptr && !fixedLayout) {
+    if (byteMapOnCallerAlone()) {
         return;
     }
     // The first window starts with what the block holds of the body.

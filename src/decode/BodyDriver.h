@@ -108,6 +108,9 @@ class BodyDriver {
     void prepareBody(std::optional<uint64_t> bodyBytes);
     void decodeBody();
     bool usesThreads() const { return threads > 1 && !walkWithoutTables; }
+    // Whether the body has a byte map and a test fixes no layout of chunks:
+    // the callers below then leave it to the calling thread where that is faster.
+    bool byteMapOnCallerAlone() const { return table.byteMap() != nullptr && !fixedLayout; }
     void decodeInParallel();
     void decodeBufferInParallel(InputSpan& whole);
     void decodeWindowsInParallel();
