@@ -24,7 +24,7 @@ size_t oneChainRoom(const ChunkBody& body, uint64_t bits) {
 // `part`: its own part, then the path's output over the next one, the last
 // part taking the rest.
 size_t laneCapacity(const ChunkBody& body, uint64_t bits, uint64_t part) {
-    const uint64_t lastPart = bits - (LANE_COUNT - 1) * part;
+    const uint64_t lastPart = bits - (laneCount(body.table) - 1) * part;
     return laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
 }
 
@@ -35,7 +35,7 @@ uint64_t lanePartFor(const ChunkBody& body, uint64_t bits) {
     if (body.table.byteMap() != nullptr || bits < MIN_LANE_INPUT_BYTES * 8) {
         return 0;
     }
-    const uint64_t part = lanePart(bits, body.divisor);
+    const uint64_t part = lanePart(bits, body.divisor, laneCount(body.table));
     return part < body.divisor ? 0 : part;
 }
 
@@ -53,9 +53,9 @@ void reserveBuffers(const ChunkBody& body, uint64_t bits, uint64_t part, ChunkSl
         return;
     }
     const size_t capacity = laneCapacity(body, bits, part);
-    for (Lane& lane : slot.lanes) {
-        reserveLaneOutput(lane, capacity);
-        reserveLaneMarks(lane, body.markCount);
+    for (size_t k = 0; k < laneCount(body.table); ++k) {
+        reserveLaneOutput(slot.lanes[k], capacity);
+        reserveLaneMarks(slot.lanes[k], body.markCount);
     }
 }
 
@@ -85,7 +85,7 @@ class LaneJoin {
         LaneSet& lanes = slot.lanes;
         setPiece(0, 0, lanes[0].produced);
         at = lanes[0].stop;
-        for (joining = 1; joining < LANE_COUNT; ++joining) {
+        for (joining = 1; joining < laneCount(body.table); ++joining) {
             Lane& lane = lanes[joining];
             const StretchPiece piece = outputOf(lane);
             const Join join = joinStretch(*this, stretchOf(lane, piece));
@@ -147,7 +147,7 @@ class LaneJoin {
 template <class Shape>
 void decodeInLanes(const ChunkBody& body, uint64_t start, uint64_t target, uint64_t part,
                    ChunkSlot& slot) {
-    placeLanes(slot.lanes, start, part, target, false);
+    placeLanes(slot.lanes, laneCount(body.table), start, part, target, false);
     runLanes<Shape>(body.table, body.data, body.end, slot.lanes);
     slot.marks = {slot.lanes[0].marks.get(), slot.lanes[0].markCount};
     slot.checkpoints = slot.lanes[0].checkpoints;

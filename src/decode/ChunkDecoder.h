@@ -1,6 +1,6 @@
 // A chunk of a body decoded speculatively, from its first bit, into a slot of
 // its own: the worker's share of decoding on several threads. A chunk is
-// decoded in four lanes (DecodeLanes.h), which one thread runs side by side,
+// decoded in lanes (DecodeLanes.h), which one thread runs side by side,
 // and the lanes are then joined into one path through the chunk (StretchJoin.h),
 // as the sequential decoder joins them, except that this path is speculative:
 // from where it stands at the end of one lane, the path decodes on (a chain,
@@ -36,10 +36,10 @@ struct ChunkSlot {
 
     // What the decoding found, all in this slot's memory.
     uint64_t start = 0;
-    uint64_t stop = 0;                            // where the path stopped
-    std::span<const LaneMark> marks;              // the path's first entries, in order
-    std::span<const LaneMark> checkpoints;        // entries after the marks, in order
-    std::array<StretchPiece, LANE_COUNT> pieces;  // the path's output, in order
+    uint64_t stop = 0;                           // where the path stopped
+    std::span<const LaneMark> marks;             // the path's first entries, in order
+    std::span<const LaneMark> checkpoints;       // entries after the marks, in order
+    std::array<StretchPiece, MAX_LANES> pieces;  // the path's output, in order
     size_t pieceCount = 0;
 
     // The run's own: which chunk the slot holds, and whether it is done.

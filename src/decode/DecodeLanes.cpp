@@ -35,6 +35,7 @@ template <class Shape, KernelBuild BUILD>
 class LaneKernel {
   public:
     static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
+    static constexpr size_t LANES = laneCount(ROOT_BITS);
     static constexpr uint32_t LOOKUPS = lookupsPerRefill<Shape>();
     // The most bits and output bytes a round of all lanes together takes:
     // there, every lookup may take a long code.
@@ -89,10 +90,10 @@ class LaneKernel {
     // Every lane a lookup in turn, while every lane takes plain codes: the
     // lanes' lookups are then independent instructions side by side. Here a
     // lane is only its window and its output; each round loads its window
-    // afresh, marked (markedBitsAt), so that a lookup only shifts the window
-    // and the lane's position is counted once a round, which leaves enough
-    // registers for all lanes. Returns when a lane is near the end of its
-    // part or meets anything but plain codes.
+    // afresh, marked (markedBitsAt), from the byte its marker has reached, so
+    // that a lookup only shifts the window and no position is counted, which
+    // leaves enough registers for all lanes. Returns when a lane is near the
+    // end of its part or meets anything but plain codes.
     //
     // The tables of 16-bit symbols are the widest, and their codes mostly
     // longer than the first level: a long code would find its position from
@@ -100,19 +101,28 @@ class LaneKernel {
     // its length to the lane's position instead, and the windows are plain.
     static constexpr bool MARKED = ROOT_BITS < DecodeTable::WIDE_ROOT_BITS;
 
+    // Whether only a round's first lookup tests its entry. Any other kind of
+    // entry takes no bits and outputs no byte (its count is 0), so a lane
+    // that meets one stands on it for the rest of the round, and the next
+    // round's first lookup takes it. Codes longer than the first level are
+    // then cheap where they are rare: with 8-bit symbols at most 256 of them,
+    // each at most 2^-(ROOT_BITS + 1) of the lookups. With 16-bit symbols
+    // most lookups may meet one, and every lookup tests its entry.
+    static constexpr bool UNTESTED = MARKED;
+
     // `roundsTaken` counts the rounds taken together, for the checkpoints. It, the
     // table and the input are copied into locals: the byte stores may, for
     // all the compiler knows, change anything reached through a pointer or
     // a reference, which it would then load again after every store.
-    void together(std::array<LaneState, LANE_COUNT>& states, uint32_t& roundsTaken) const {
+    void together(std::array<LaneState, LANES>& states, uint32_t& roundsTaken) const {
         // A round's lookups come from one marked load.
         static_assert(LOOKUPS * ROOT_BITS <= MARKED_BITS);
         const DecodeEntry* const table = entries;
         const uint8_t* const input = data;
         const size_t lastStart = lastLoad;
-        uint64_t at[LANE_COUNT];  // where each lane stands between rounds
-        uint8_t* next[LANE_COUNT];
-        for (size_t k = 0; k < LANE_COUNT; ++k) {
+        uint64_t at[LANES];  // where each lane stands between rounds
+        uint8_t* next[LANES];
+        for (size_t k = 0; k < LANES; ++k) {
             at[k] = states[k].position();
             next[k] = states[k].next;
         }
@@ -131,13 +141,17 @@ class LaneKernel {
                 }
                 const size_t run =
                     std::min<size_t>(left, CHECKPOINT_ROUNDS - rounds % CHECKPOINT_ROUNDS);
+                // A marked window and the byte it was loaded at; a plain one
+                // and the lane's position, counted.
+                const uint8_t* from[LANES];
+                uint64_t bits[LANES];
+                for (size_t k = 0; k < LANES; ++k) {
+                    place(input, from[k], bits[k], at[k]);
+                }
                 for (round = 0; round < run; ++round) {
-                    // The first bit of the byte each marked window was loaded at.
-                    uint64_t base[LANE_COUNT] = {};
-                    uint64_t bits[LANE_COUNT];
 #pragma GCC unroll 8
-                    for (size_t k = 0; k < LANE_COUNT; ++k) {
-                        load(input, base[k], bits[k], at[k]);
+                    for (size_t k = 0; k < LANES; ++k) {
+                        refill(input, from[k], bits[k], at[k]);
                     }
                     uint64_t indexShift = 64 - ROOT_BITS;
                     if constexpr (BUILD == KernelBuild::BMI2) {
@@ -149,11 +163,11 @@ class LaneKernel {
 #pragma GCC unroll 8
                     for (uint32_t lookup = 0; lookup < LOOKUPS; ++lookup) {
 #pragma GCC unroll 8
-                        for (size_t k = 0; k < LANE_COUNT; ++k) {
+                        for (size_t k = 0; k < LANES; ++k) {
                             // Each field is a load of its own: loads are to
                             // spare here, shifts are not (see putEntry).
                             const DecodeEntry& first = table[bits[k] >> indexShift];
-                            if (first.holdsSymbols()) [[likely]] {
+                            if ((UNTESTED && lookup > 0) || first.holdsSymbols()) [[likely]] {
                                 const uint32_t taken = putEntry<Shape>(next[k], first);
                                 bits[k] <<= taken;
                                 if constexpr (!MARKED) {
@@ -164,10 +178,10 @@ class LaneKernel {
                             // A long code: the second level, its bits still in the
                             // window in a round's first lookups, loaded afresh in
                             // later ones, and the window loaded afresh after it.
-                            uint64_t here = MARKED ? markedPosition(base[k], bits[k]) : at[k];
+                            uint64_t here = position(input, from[k], bits[k], at[k]);
                             if (first.kind() != EntryKind::SUBTABLE ||
                                 here / 8 + LONG_CODE_BYTES > lastStart) {
-                                stand(at, base, bits);
+                                stand(input, at, from, bits);
                                 goto unusual;
                             }
                             const bool inWindow =
@@ -175,16 +189,17 @@ class LaneKernel {
                             const DecodeEntry* entry = &secondLevel(
                                 table, first, inWindow ? bits[k] : bitsAt(input, here), ROOT_BITS);
                             if (!entry->holdsSymbols()) {
-                                stand(at, base, bits);
+                                stand(input, at, from, bits);
                                 goto unusual;
                             }
                             here += ROOT_BITS + putEntry<Shape>(next[k], *entry);
                             at[k] = here;
-                            load(input, base[k], bits[k], here);
+                            place(input, from[k], bits[k], here);
+                            refill(input, from[k], bits[k], at[k]);
                         }
                     }
-                    stand(at, base, bits);
                 }
+                stand(input, at, from, bits);
                 rounds += static_cast<uint32_t>(run);
                 left -= run;
             }
@@ -192,7 +207,7 @@ class LaneKernel {
         round = 0;
     unusual:
         roundsTaken = rounds + static_cast<uint32_t>(round);
-        for (size_t k = 0; k < LANE_COUNT; ++k) {
+        for (size_t k = 0; k < LANES; ++k) {
             restart(states[k], at[k]);
             states[k].next = next[k];
         }
@@ -204,10 +219,10 @@ class LaneKernel {
     }
 
     // Rounds that every lane can take together before its next limit.
-    static size_t safeRounds(const std::array<LaneState, LANE_COUNT>& states,
-                             const uint64_t (&at)[LANE_COUNT], uint8_t* const (&next)[LANE_COUNT]) {
+    static size_t safeRounds(const std::array<LaneState, LANES>& states,
+                             const uint64_t (&at)[LANES], uint8_t* const (&next)[LANES]) {
         size_t safe = SIZE_MAX;
-        for (size_t k = 0; k < LANE_COUNT; ++k) {
+        for (size_t k = 0; k < LANES; ++k) {
             const uint64_t lastBit = states[k].lastByte * 8 + 7;
             if (at[k] > lastBit || next[k] > states[k].outStop) {
                 return 0;
@@ -220,9 +235,9 @@ class LaneKernel {
         return safe;
     }
 
-    static void checkpoint(std::array<LaneState, LANE_COUNT>& states,
-                           const uint64_t (&at)[LANE_COUNT], uint8_t* const (&next)[LANE_COUNT]) {
-        for (size_t k = 0; k < LANE_COUNT; ++k) {
+    static void checkpoint(std::array<LaneState, LANES>& states, const uint64_t (&at)[LANES],
+                           uint8_t* const (&next)[LANES]) {
+        for (size_t k = 0; k < LANES; ++k) {
             if (states[k].speculative) {
                 Lane& lane = *states[k].lane;
                 lane.checkpoints.push_back({at[k], static_cast<size_t>(next[k] - lane.output)});
@@ -230,24 +245,47 @@ class LaneKernel {
         }
     }
 
-    // A lane's window from bit `at` on, and the first bit of the byte it
-    // was loaded at.
-    static void load(const uint8_t* input, uint64_t& base, uint64_t& bits, uint64_t at) {
+    // A lane's window before its first refill at bit `at`: marked, a marker
+    // alone, the bits to its right being the bits of `from` to skip; plain,
+    // nothing, as the position is counted.
+    static void place(const uint8_t* input, const uint8_t*& from, uint64_t& bits, uint64_t at) {
         if constexpr (MARKED) {
-            base = at & ~uint64_t{7};
-            bits = markedBitsAt(input, at);
+            from = input + at / 8;
+            bits = uint64_t{1} << (at % 8);
+        } else {
+            from = nullptr;
+            bits = 0;
+        }
+    }
+
+    // Loads a round's window. A marked one moves on by the bits its marker
+    // has moved since it was loaded: no position is kept, and the load waits
+    // only for the count of the marker's trailing zeros.
+    static void refill(const uint8_t* input, const uint8_t*& from, uint64_t& bits, uint64_t at) {
+        if constexpr (MARKED) {
+            const auto moved = static_cast<uint64_t>(__builtin_ctzll(bits));
+            bits = markedBitsAt(from, moved);
+            from += moved / 8;
         } else {
             bits = bitsAt(input, at);
         }
     }
 
-    // Where each lane's marked window stands; a counted position is kept as it goes.
-    static void stand(uint64_t (&at)[LANE_COUNT], const uint64_t (&base)[LANE_COUNT],
-                      const uint64_t (&bits)[LANE_COUNT]) {
+    // The bit a lane's window stands at.
+    static uint64_t position(const uint8_t* input, const uint8_t* from, uint64_t bits,
+                             uint64_t at) {
         if constexpr (MARKED) {
-            for (size_t k = 0; k < LANE_COUNT; ++k) {
-                at[k] = markedPosition(base[k], bits[k]);
-            }
+            return markedPosition(static_cast<uint64_t>(from - input) * 8, bits);
+        } else {
+            return at;
+        }
+    }
+
+    // Where each lane's window stands.
+    static void stand(const uint8_t* input, uint64_t (&at)[LANES],
+                      const uint8_t* const (&from)[LANES], const uint64_t (&bits)[LANES]) {
+        for (size_t k = 0; k < LANES; ++k) {
+            at[k] = position(input, from[k], bits[k], at[k]);
         }
     }
 
@@ -331,9 +369,12 @@ class LaneKernel {
 
 template <class Shape, KernelBuild BUILD = KernelBuild::PORTABLE>
 void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
-    const LaneKernel<Shape, BUILD> kernel(table, data, end);
-    std::array<LaneState, LANE_COUNT> states;
-    for (size_t k = 0; k < LANE_COUNT; ++k) {
+    using Kernel = LaneKernel<Shape, BUILD>;
+    constexpr size_t LANES = Kernel::LANES;
+    assert(laneCount(table) == LANES);
+    const Kernel kernel(table, data, end);
+    std::array<LaneState, LANES> states;
+    for (size_t k = 0; k < LANES; ++k) {
         Lane& lane = lanes[k];
         LaneState& s = states[k];
         s.lane = &lane;

@@ -57,11 +57,21 @@ struct Lane {
     std::vector<LaneMark> checkpoints;
 };
 
-inline constexpr size_t LANE_COUNT = 4;
-using LaneSet = std::array<Lane, LANE_COUNT>;
+// Lanes side by side: five where the lanes' loop keeps no position, four
+// for the widest first level (16-bit symbols), whose loop counts each lane's
+// position and has registers for no more.
+inline constexpr size_t MAX_LANES = 5;
+constexpr size_t laneCount(int32_t rootBits) {
+    return rootBits < DecodeTable::WIDE_ROOT_BITS ? MAX_LANES : 4;
+}
+inline size_t laneCount(const DecodeTable& table) {
+    return laneCount(table.rootBits());
+}
+// Room for the lanes of any table; a table uses its first laneCount.
+using LaneSet = std::array<Lane, MAX_LANES>;
 
-// Runs the lanes over the input block, `end` bytes at `data`, each from its
-// start towards its target; the speculative ones mark their first entries.
+// Runs the table's lanes (laneCount) over the input block, `end` bytes at
+// `data`, each from its start towards its target; the speculative ones mark their first entries.
 // Reads no byte at or past `end`; every start must lie at least LOAD_BYTES
 // before it. A lane's output needs room for its part (at most
 // `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()` more; a lane
@@ -82,26 +92,26 @@ inline Stretch stretchOf(const Lane& lane, const StretchPiece& piece) {
 
 // The least input decoded in lanes: every lane starts at least LOAD_BYTES
 // before the end, with a part worth a lane.
-inline constexpr size_t MIN_LANE_INPUT_BYTES = LANE_COUNT * 2 * LOAD_BYTES;
+inline constexpr size_t MIN_LANE_INPUT_BYTES = MAX_LANES * 2 * LOAD_BYTES;
 
-// A lane's part of `bits` bits of body. Every code boundary lies a multiple
+// A lane's part of `bits` bits of body in `lanes` lanes. Every code boundary lies a multiple
 // of the lengths' `divisor` after a true one: parts of such multiples start
 // every lane on one when the code is flat, where a lane started inside a code
 // would never find one. A part shorter than the divisor is left as it is.
-inline uint64_t lanePart(uint64_t bits, uint64_t divisor) {
-    const uint64_t part = bits / LANE_COUNT;
+inline uint64_t lanePart(uint64_t bits, uint64_t divisor, size_t lanes) {
+    const uint64_t part = bits / lanes;
     return part >= divisor ? part - part % divisor : part;
 }
 
-// Places the lanes on parts of `part` bits from `start`, the last one taking
-// the rest, up to `lastTarget`; with `trueStart`, the first lane starts on a
-// true code boundary, and only the others are speculative.
-inline void placeLanes(LaneSet& lanes, uint64_t start, uint64_t part, uint64_t lastTarget,
-                       bool trueStart) {
-    for (size_t k = 0; k < LANE_COUNT; ++k) {
+// Places the first `count` lanes on parts of `part` bits from `start`, the
+// last one taking the rest, up to `lastTarget`; with `trueStart`, the first
+// lane starts on a true code boundary, and only the others are speculative.
+inline void placeLanes(LaneSet& lanes, size_t count, uint64_t start, uint64_t part,
+                       uint64_t lastTarget, bool trueStart) {
+    for (size_t k = 0; k < count; ++k) {
         lanes[k].start = start + k * part;
         lanes[k].speculative = k > 0 || !trueStart;
-        lanes[k].target = k + 1 < LANE_COUNT ? start + (k + 1) * part : lastTarget;
+        lanes[k].target = k + 1 < count ? start + (k + 1) * part : lastTarget;
     }
 }
 

@@ -16,18 +16,18 @@ size_t estimatedRoom(double bytesPerBit, uint64_t bits) {
 }  // namespace
 
 LaneRoom planLaneRoom(size_t room, size_t capacity, double bytesPerBit, uint64_t part,
-                      uint64_t lastPart) {
+                      uint64_t lastPart, size_t lanes) {
     LaneRoom plan;
     if (bytesPerBit > 0) {
         const size_t each = std::min(capacity, estimatedRoom(bytesPerBit, part));
         const size_t last = estimatedRoom(bytesPerBit, lastPart);
-        const size_t lastOffset = (LANE_COUNT - 1) * each;
+        const size_t lastOffset = (lanes - 1) * each;
         if (room >= lastOffset && room - lastOffset >= last) {
-            plan.count = LANE_COUNT;
-            for (size_t k = 0; k < LANE_COUNT; ++k) {
+            plan.count = lanes;
+            for (size_t k = 0; k < lanes; ++k) {
                 plan.offset[k] = k * each;
             }
-            plan.offset[LANE_COUNT] = lastOffset + std::min(capacity, room - lastOffset);
+            plan.offset[lanes] = lastOffset + std::min(capacity, room - lastOffset);
             return plan;
         }
     }

@@ -21,15 +21,15 @@ namespace quorle::detail {
 // their own buffers.
 struct LaneRoom {
     size_t count = 0;
-    std::array<size_t, LANE_COUNT + 1> offset{};
+    std::array<size_t, MAX_LANES + 1> offset{};
 };
 
-// The room for lanes whose parts take `part` bits each, the last one
+// The room for `lanes` lanes whose parts take `part` bits each, the last one
 // `lastPart`, in `room` bytes, each lane given no more than `capacity` (its
 // own buffer's size, which holds its part at the most output per bit).
 // `bytesPerBit` is the output per bit of the runs before, 0 when none ran:
 // then only the first lane, whose place is known, writes in the room.
 LaneRoom planLaneRoom(size_t room, size_t capacity, double bytesPerBit, uint64_t part,
-                      uint64_t lastPart);
+                      uint64_t lastPart, size_t lanes);
 
 }  // namespace quorle::detail

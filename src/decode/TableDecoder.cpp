@@ -164,13 +164,14 @@ template <class Shape>
 bool TableDecoder::lanesRound(const LaneLayout& layout) {
     const size_t windowEnd = std::min(end, cursor / 8 + std::max(layout.windowBytes, size_t{1}));
     const uint64_t bits = windowEnd * 8 - cursor;
-    const uint64_t part = lanePart(bits, static_cast<uint64_t>(table.lengthDivisor()));
+    const size_t count = laneCount(table);
+    const uint64_t part = lanePart(bits, static_cast<uint64_t>(table.lengthDivisor()), count);
     const size_t capacity = prepareLanes(layout, part);
     if (capacity == 0) {
         return false;
     }
-    placeLanes(*lanes, cursor, part, windowEnd * 8, true);
-    lendRoom(capacity, part, bits - (LANE_COUNT - 1) * part);
+    placeLanes(*lanes, count, cursor, part, windowEnd * 8, true);
+    lendRoom(capacity, part, bits - (count - 1) * part);
     const uint64_t from = cursor;
     const int64_t before = written();
     runLanes<Shape>(table, data, end, *lanes, layout.kernel);
@@ -195,9 +196,9 @@ size_t TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
             bytesPerBit = maxBytesPerBit(table);  // a scan of the first level, once
         }
         const size_t capacity = laneRoom(bytesPerBit, partBits + LANE_OVERRUN_BITS);
-        for (Lane& lane : *lanes) {
-            reserveLaneOutput(lane, capacity);
-            reserveLaneMarks(lane, layout.markCount);
+        for (size_t k = 0; k < laneCount(table); ++k) {
+            reserveLaneOutput((*lanes)[k], capacity);
+            reserveLaneMarks((*lanes)[k], layout.markCount);
         }
         return capacity;
     } catch (const std::bad_alloc&) {
@@ -212,7 +213,7 @@ size_t TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
 // at the cursor, until the join has taken its bytes.
 void TableDecoder::lendRoom(size_t capacity, uint64_t part, uint64_t lastPart) {
     const LaneRoom plan = planLaneRoom(static_cast<size_t>(outLimit - out), capacity,
-                                       recentBytesPerBit, part, lastPart);
+                                       recentBytesPerBit, part, lastPart, laneCount(table));
     for (size_t k = 0; k < plan.count; ++k) {
         Lane& lane = (*lanes)[k];
         lane.output = out + plan.offset[k];
@@ -296,7 +297,7 @@ bool TableDecoder::stitch() {
     cursor = set[0].stop;
     TruePath<Shape> path{*this};
     bool joined = false;
-    for (size_t k = 1; k < LANE_COUNT; ++k) {
+    for (size_t k = 1; k < laneCount(table); ++k) {
         StretchPiece piece = outputOf(set[k]);
         joining = &piece;  // moved with the lane's bytes, if they are
         const Join join = joinStretch(path, stretchOf(set[k], piece));
