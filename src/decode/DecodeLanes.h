@@ -71,9 +71,9 @@ inline size_t laneCount(const DecodeTable& table) {
 using LaneSet = std::array<Lane, MAX_LANES>;
 
 // Runs the table's lanes (laneCount) over the input block, `end` bytes at
-// `data`, each from its start towards its target; the speculative ones mark their first entries.
-// Reads no byte at or past `end`; every start must lie at least LOAD_BYTES
-// before it. A lane's output needs room for its part (at most
+// `data`, each from its start towards its target; the speculative ones mark
+// their first entries. Reads no byte at or past `end`; every start must lie
+// at least LOAD_BYTES before it. A lane's output needs room for its part (at most
 // `maxBytesPerBit(table)` bytes per bit) and `laneSlackBytes()` more; a lane
 // short of room stops early. `Shape` is the one withTableShape gives the table;
 // `build` one the processor can run (KernelBuild.h).
@@ -94,10 +94,11 @@ inline Stretch stretchOf(const Lane& lane, const StretchPiece& piece) {
 // before the end, with a part worth a lane.
 inline constexpr size_t MIN_LANE_INPUT_BYTES = MAX_LANES * 2 * LOAD_BYTES;
 
-// A lane's part of `bits` bits of body in `lanes` lanes. Every code boundary lies a multiple
-// of the lengths' `divisor` after a true one: parts of such multiples start
-// every lane on one when the code is flat, where a lane started inside a code
-// would never find one. A part shorter than the divisor is left as it is.
+// A lane's part of `bits` bits of body in `lanes` lanes. Every code boundary
+// lies a multiple of the lengths' `divisor` after a true one: parts of such
+// multiples start every lane on one when the code is flat, where a lane
+// started inside a code would never find one. A part shorter than the
+// divisor is left as it is.
 inline uint64_t lanePart(uint64_t bits, uint64_t divisor, size_t lanes) {
     const uint64_t part = bits / lanes;
     return part >= divisor ? part - part % divisor : part;
