@@ -99,7 +99,7 @@ class LaneKernel {
     // longer than the first level: a long code would find its position from
     // the marker and load a marked window afresh, so there each lookup adds
     // its length to the lane's position instead, and the windows are plain.
-    static constexpr bool MARKED = ROOT_BITS < DecodeTable::WIDE_ROOT_BITS;
+    static constexpr bool MARKED = !lanesCountPositions(ROOT_BITS);
 
     // Whether only a round's first lookup tests its entry. Any other kind of
     // entry takes no bits and outputs no byte (its count is 0), so a lane

@@ -57,12 +57,18 @@ struct Lane {
     std::vector<LaneMark> checkpoints;
 };
 
+// Whether the lanes' loop counts each lane's position: for the widest first
+// level (16-bit symbols), whose codes are mostly longer than it. Elsewhere a
+// lane's window is marked, and no position is kept (DecodeLanes.cpp).
+constexpr bool lanesCountPositions(int32_t rootBits) {
+    return rootBits >= DecodeTable::WIDE_ROOT_BITS;
+}
+
 // Lanes side by side: five where the lanes' loop keeps no position, four
-// for the widest first level (16-bit symbols), whose loop counts each lane's
-// position and has registers for no more.
+// where it counts them, which leaves registers for no more.
 inline constexpr size_t MAX_LANES = 5;
 constexpr size_t laneCount(int32_t rootBits) {
-    return rootBits < DecodeTable::WIDE_ROOT_BITS ? MAX_LANES : 4;
+    return lanesCountPositions(rootBits) ? 4 : MAX_LANES;
 }
 inline size_t laneCount(const DecodeTable& table) {
     return laneCount(table.rootBits());
