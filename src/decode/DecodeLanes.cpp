@@ -166,15 +166,17 @@ class LaneKernel {
                         for (size_t k = 0; k < LANES; ++k) {
                             // Each field is a load of its own: loads are to
                             // spare here, shifts are not (see putEntry).
-                            const DecodeEntry& first = table[bits[k] >> indexShift];
-                            if ((UNTESTED && lookup > 0) || first.holdsSymbols()) [[likely]] {
-                                const uint32_t taken = putEntry<Shape>(next[k], first);
+                            const uint64_t index = bits[k] >> indexShift;
+                            const uint32_t count = table[index].count;
+                            if ((UNTESTED && lookup > 0) || count != 0) [[likely]] {
+                                const uint32_t taken = putEntryAt(next[k], table, index, count);
                                 bits[k] <<= taken;
                                 if constexpr (!MARKED) {
                                     at[k] += taken;
                                 }
                                 continue;
                             }
+                            const DecodeEntry& first = table[index];
                             // A long code: the second level, its bits still in the
                             // window in a round's first lookups, loaded afresh in
                             // later ones, and the window loaded afresh after it.
@@ -263,12 +265,40 @@ class LaneKernel {
     // only for the count of the marker's trailing zeros.
     static void refill(const uint8_t* input, const uint8_t*& from, uint64_t& bits, uint64_t at) {
         if constexpr (MARKED) {
-            const auto moved = static_cast<uint64_t>(__builtin_ctzll(bits));
+            const uint64_t moved = markerMoved(bits);
             bits = markedBitsAt(from, moved);
             from += moved / 8;
         } else {
             bits = bitsAt(input, at);
         }
+    }
+
+    // How far a marked window's marker has moved: its trailing zeros. BMI2's
+    // count is written over the window itself, which the refill replaces: the
+    // compiler's own clears a register first, against a false dependency
+    // some Intel cores have on the count's destination.
+    static uint64_t markerMoved(uint64_t window) {
+        if constexpr (BUILD == KernelBuild::BMI2) {
+            __asm__("tzcnt %0, %0" : "+r"(window));
+            return window;
+        } else {
+            return static_cast<uint64_t>(__builtin_ctzll(window));
+        }
+    }
+
+    // putEntry for the entry at `index`, whose `count` is read: each field
+    // is loaded from the table at the index itself. Left to share the
+    // entry's address, the compiler computes it first, an instruction more
+    // a lookup and a step more on its chain; the index, hidden from it
+    // between the loads, keeps the loads apart.
+    static uint32_t putEntryAt(uint8_t*& out, const DecodeEntry* table, uint64_t index,
+                               uint32_t count) {
+        __asm__("" : "+r"(index));
+        const uint32_t taken = table[index].taken;
+        __asm__("" : "+r"(index));
+        Shape::store(out, table[index]);
+        out += count;
+        return taken;
     }
 
     // The bit a lane's window stands at.
@@ -431,12 +461,13 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
 }
 
 #if QUORLE_X86_KERNELS
-// The same kernel compiled for BMI2, the whole of it inlined here so that
+// The same kernel compiled for BMI2 (and MOVBE, which loads a window and
+// swaps its bytes in one instruction), the whole of it inlined here so that
 // all of it is.
 template <class Shape>
-[[gnu::target("bmi,bmi2"), gnu::flatten]] void runWithBmi2(const DecodeTable& table,
-                                                           const uint8_t* data, size_t end,
-                                                           LaneSet& lanes) {
+[[gnu::target("bmi,bmi2,movbe"), gnu::flatten]] void runWithBmi2(const DecodeTable& table,
+                                                                 const uint8_t* data, size_t end,
+                                                                 LaneSet& lanes) {
     runWith<Shape, KernelBuild::BMI2>(table, data, end, lanes);
 }
 #endif

@@ -6,10 +6,11 @@ namespace quorle::detail {
 
 namespace {
 
-bool hasBmi2() {
+bool canRunBmi2Build() {
 #if QUORLE_X86_KERNELS
     __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("movbe");
 #else
     return false;
 #endif
@@ -20,7 +21,7 @@ constexpr std::array<KernelBuild, 2> ALL_BUILDS = {KernelBuild::PORTABLE, Kernel
 }  // namespace
 
 KernelBuild processorKernelBuild() {
-    static const KernelBuild chosen = hasBmi2() ? KernelBuild::BMI2 : KernelBuild::PORTABLE;
+    static const KernelBuild chosen = canRunBmi2Build() ? KernelBuild::BMI2 : KernelBuild::PORTABLE;
     return chosen;
 }
 

@@ -2,8 +2,9 @@
 // kernel shifts its bit windows by a length read from the table at every
 // lookup; BMI2's shifts take their count from any register and leave their
 // source as it was, where the older variable shift needs the count in CL
-// and costs three micro-ops on some Intel cores. The BMI2 build runs only
-// where the processor reports BMI2; the portable one runs on any processor.
+// and costs three micro-ops on some Intel cores. The BMI2 build (which also
+// loads its windows with MOVBE) runs only where the processor reports both;
+// the portable one runs on any processor.
 #pragma once
 
 #include <span>
