@@ -169,7 +169,8 @@ class LaneKernel {
                             const uint64_t index = bits[k] >> indexShift;
                             const uint32_t count = table[index].count;
                             if ((UNTESTED && lookup > 0) || count != 0) [[likely]] {
-                                const uint32_t taken = putEntryAt(next[k], table, index, count);
+                                const uint32_t taken =
+                                    putEntryAt<Shape>(next[k], table, index, count);
                                 bits[k] <<= taken;
                                 if constexpr (!MARKED) {
                                     at[k] += taken;
@@ -286,21 +287,6 @@ class LaneKernel {
         }
     }
 
-    // putEntry for the entry at `index`, whose `count` is read: each field
-    // is loaded from the table at the index itself. Left to share the
-    // entry's address, the compiler computes it first, an instruction more
-    // a lookup and a step more on its chain; the index, hidden from it
-    // between the loads, keeps the loads apart.
-    static uint32_t putEntryAt(uint8_t*& out, const DecodeEntry* table, uint64_t index,
-                               uint32_t count) {
-        __asm__("" : "+r"(index));
-        const uint32_t taken = table[index].taken;
-        __asm__("" : "+r"(index));
-        Shape::store(out, table[index]);
-        out += count;
-        return taken;
-    }
-
     // The bit a lane's window stands at.
     static uint64_t position(const uint8_t* input, const uint8_t* from, uint64_t bits,
                              uint64_t at) {
@@ -328,11 +314,12 @@ class LaneKernel {
                     *s.mark++ = {s.position(), s.outOffset()};
                 }
             }
-            const DecodeEntry& entry = firstLevel(entries, s.bits, ROOT_BITS);
-            if (!entry.holdsSymbols()) {
-                return unusual(s, entry);
+            const uint64_t index = firstLevelIndex(s.bits, ROOT_BITS);
+            const uint32_t count = entries[index].count;
+            if (count == 0) {
+                return unusual(s, entries[index]);
             }
-            s.consume(putEntry<Shape>(s.next, entry));
+            s.consume(putEntryAt<Shape>(s.next, entries, index, count));
         }
         return true;
     }

@@ -42,18 +42,20 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
         window.refill(data);
         // The entry is stored from the table itself: a copy of it, stored
         // and read back at another width, would stall each lookup.
-        const DecodeEntry* entry = nullptr;
+        uint64_t index = 0;
         uint32_t lookup = 0;
         for (; lookup < LOOKUPS; ++lookup) {
-            entry = &firstLevel(entries, window.bits, ROOT_BITS);
-            if (!entry->holdsSymbols()) {
+            index = firstLevelIndex(window.bits, ROOT_BITS);
+            const uint32_t count = entries[index].count;
+            if (count == 0) {
                 break;
             }
-            window.consume(putEntry<Shape>(next, *entry));
+            window.consume(putEntryAt<Shape>(next, entries, index, count));
         }
         if (lookup == LOOKUPS) {
             continue;
         }
+        const DecodeEntry* const entry = &entries[index];
         // A code longer than the first level: the second level takes it here
         // when its bits are at hand, everything else leaves the loop.
         if (entry->kind() != EntryKind::SUBTABLE) {

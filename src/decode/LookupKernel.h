@@ -76,10 +76,14 @@ struct BitWindow {
     }
 };
 
-// The entry of the first level that the bits topmost in `window` begin with.
+// The index into the first level of the bits topmost in `window`, and the
+// entry there, which those bits begin with.
+inline uint64_t firstLevelIndex(uint64_t window, int32_t rootBits) {
+    return window >> (64 - rootBits);
+}
 inline const DecodeEntry& firstLevel(const DecodeEntry* entries, uint64_t window,
                                      int32_t rootBits) {
-    return entries[window >> (64 - rootBits)];
+    return entries[firstLevelIndex(window, rootBits)];
 }
 
 // The entry of the second-level table `sub` (a SUBTABLE entry) leads to, for
@@ -104,6 +108,21 @@ uint32_t putEntry(uint8_t*& out, const DecodeEntry& entry) {
     const uint32_t count = entry.count;
     const uint32_t taken = entry.taken;
     Shape::store(out, entry);
+    out += count;
+    return taken;
+}
+
+// putEntry for the entry at `index`, whose `count` is read already: each
+// field is loaded from the table at the index itself. Left to share the
+// entry's address, the compiler computes it first, an instruction more a
+// lookup and a step more on its chain; the index, hidden from it between the
+// loads, keeps them apart.
+template <class Shape>
+uint32_t putEntryAt(uint8_t*& out, const DecodeEntry* entries, uint64_t index, uint32_t count) {
+    __asm__("" : "+r"(index));
+    const uint32_t taken = entries[index].taken;
+    __asm__("" : "+r"(index));
+    Shape::store(out, entries[index]);
     out += count;
     return taken;
 }
