@@ -177,7 +177,7 @@ class LaneKernel {
                                 }
                                 continue;
                             }
-                            const DecodeEntry& first = table[index];
+                            const DecodeEntry& first = table[unshared(index)];
                             // A long code: the second level, its bits still in the
                             // window in a round's first lookups, loaded afresh in
                             // later ones, and the window loaded afresh after it.

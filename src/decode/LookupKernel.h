@@ -112,17 +112,21 @@ uint32_t putEntry(uint8_t*& out, const DecodeEntry& entry) {
     return taken;
 }
 
-// putEntry for the entry at `index`, whose `count` is read already: each
-// field is loaded from the table at the index itself. Left to share the
-// entry's address, the compiler computes it first, an instruction more a
-// lookup and a step more on its chain; the index, hidden from it between the
-// loads, keeps them apart.
+// An index the compiler cannot tell from any other: loads from a table at
+// it and at the index itself are then each addressed on their own. Left to
+// share an entry's address, the compiler computes it first, an instruction
+// more a lookup and a step more on its chain.
+inline uint64_t unshared(uint64_t index) {
+    __asm__("" : "+r"(index));
+    return index;
+}
+
+// putEntry for the entry at `index`, whose `count` is read already, each
+// field loaded at the index itself (unshared).
 template <class Shape>
 uint32_t putEntryAt(uint8_t*& out, const DecodeEntry* entries, uint64_t index, uint32_t count) {
-    __asm__("" : "+r"(index));
-    const uint32_t taken = entries[index].taken;
-    __asm__("" : "+r"(index));
-    Shape::store(out, entries[index]);
+    const uint32_t taken = entries[unshared(index)].taken;
+    Shape::store(out, entries[unshared(index)]);
     out += count;
     return taken;
 }
