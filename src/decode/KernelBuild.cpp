@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if QUORLE_X86_KERNELS
+#include <cpuid.h>
+#endif
+
 namespace quorle::detail {
 
 namespace {
@@ -9,8 +13,11 @@ namespace {
 bool canRunBmi2Build() {
 #if QUORLE_X86_KERNELS
     __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("movbe");
+    // MOVBE from CPUID itself: not every compiler's __builtin_cpu_supports
+    // knows it.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool movbe = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_MOVBE) != 0;
+    return movbe && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
     return false;
 #endif
