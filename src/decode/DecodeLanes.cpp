@@ -274,10 +274,10 @@ class LaneKernel {
         }
     }
 
-    // How far a marked window's marker has moved: its trailing zeros. BMI2's
-    // count is written over the window itself, which the refill replaces: the
-    // compiler's own clears a register first, against a false dependency
-    // some Intel cores have on the count's destination.
+    // How far a marked window's marker has moved: its trailing zeros. The
+    // BMI2 build's `tzcnt` writes them over the window itself, which the
+    // refill replaces; the compiler's own count clears a register first,
+    // against a false dependency some Intel cores have on its destination.
     static uint64_t markerMoved(uint64_t window) {
         if constexpr (BUILD == KernelBuild::BMI2) {
             __asm__("tzcnt %0, %0" : "+r"(window));
@@ -317,7 +317,7 @@ class LaneKernel {
             const uint64_t index = firstLevelIndex(s.bits, ROOT_BITS);
             const uint32_t count = entries[index].count;
             if (count == 0) {
-                return unusual(s, entries[index]);
+                return unusual(s, entries[unshared(index)]);
             }
             s.consume(putEntryAt<Shape>(s.next, entries, index, count));
         }

@@ -55,7 +55,7 @@ void runFastLoop(const DecodeEntry* entries, const uint8_t* data, size_t stopByt
         if (lookup == LOOKUPS) {
             continue;
         }
-        const DecodeEntry* const entry = &entries[index];
+        const DecodeEntry* const entry = &entries[unshared(index)];
         // A code longer than the first level: the second level takes it here
         // when its bits are at hand, everything else leaves the loop.
         if (entry->kind() != EntryKind::SUBTABLE) {

@@ -112,10 +112,10 @@ uint32_t putEntry(uint8_t*& out, const DecodeEntry& entry) {
     return taken;
 }
 
-// An index the compiler cannot tell from any other: loads from a table at
-// it and at the index itself are then each addressed on their own. Left to
-// share an entry's address, the compiler computes it first, an instruction
-// more a lookup and a step more on its chain.
+// The index, as a value the compiler must take for a new one: a load from a
+// table at it then addresses the table and the index itself. Left to share
+// an entry's address among the loads of its fields, the compiler computes
+// it first, an instruction more a lookup and a step more on its chain.
 inline uint64_t unshared(uint64_t index) {
     __asm__("" : "+r"(index));
     return index;
