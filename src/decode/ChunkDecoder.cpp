@@ -24,7 +24,7 @@ size_t oneChainRoom(const ChunkBody& body, uint64_t bits) {
 // `part`: its own part, then the path's output over the next one, the last
 // part taking the rest.
 size_t laneCapacity(const ChunkBody& body, uint64_t bits, uint64_t part) {
-    const uint64_t lastPart = bits - (laneCount(body.table) - 1) * part;
+    const uint64_t lastPart = lastLanePart(bits, part, laneCount(body.table));
     return laneRoom(body.bytesPerBit, part + lastPart + 2 * LANE_OVERRUN_BITS);
 }
 
@@ -52,11 +52,7 @@ void reserveBuffers(const ChunkBody& body, uint64_t bits, uint64_t part, ChunkSl
         reserveLaneOutput(slot.lanes[0], oneChainRoom(body, bits));
         return;
     }
-    const size_t capacity = laneCapacity(body, bits, part);
-    for (size_t k = 0; k < laneCount(body.table); ++k) {
-        reserveLaneOutput(slot.lanes[k], capacity);
-        reserveLaneMarks(slot.lanes[k], body.markCount);
-    }
+    reserveLanes(slot.lanes, laneCount(body.table), laneCapacity(body, bits, part), body.markCount);
 }
 
 void decodeInOneChain(const ChunkBody& body, uint64_t start, uint64_t target, ChunkSlot& slot) {

@@ -536,4 +536,11 @@ void reserveLaneMarks(Lane& lane, size_t markCount) {
     }
 }
 
+void reserveLanes(LaneSet& lanes, size_t count, size_t capacity, size_t markCount) {
+    for (size_t k = 0; k < count; ++k) {
+        reserveLaneOutput(lanes[k], capacity);
+        reserveLaneMarks(lanes[k], markCount);
+    }
+}
+
 }  // namespace quorle::detail

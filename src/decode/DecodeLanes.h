@@ -110,6 +110,12 @@ inline uint64_t lanePart(uint64_t bits, uint64_t divisor, size_t lanes) {
     return part >= divisor ? part - part % divisor : part;
 }
 
+// The last of `lanes` lanes' part of `bits` bits: what the others' parts of
+// `part` bits leave.
+inline uint64_t lastLanePart(uint64_t bits, uint64_t part, size_t lanes) {
+    return bits - (lanes - 1) * part;
+}
+
 // Places the first `count` lanes on parts of `part` bits from `start`, the
 // last one taking the rest, up to `lastTarget`; with `trueStart`, the first
 // lane starts on a true code boundary, and only the others are speculative.
@@ -154,5 +160,9 @@ void reserveLaneOutput(Lane& lane, size_t capacity);
 // Gives the lane room for `markCount` marks (at least 1); throws
 // std::bad_alloc, the lane then holding none.
 void reserveLaneMarks(Lane& lane, size_t markCount);
+
+// Both, for the first `count` lanes: buffers of at least `capacity` bytes
+// and room for `markCount` marks each. Throws std::bad_alloc.
+void reserveLanes(LaneSet& lanes, size_t count, size_t capacity, size_t markCount);
 
 }  // namespace quorle::detail

@@ -171,7 +171,7 @@ bool TableDecoder::lanesRound(const LaneLayout& layout) {
         return false;
     }
     placeLanes(*lanes, count, cursor, part, windowEnd * 8, true);
-    lendRoom(capacity, part, bits - (count - 1) * part);
+    lendRoom(capacity, part, lastLanePart(bits, part, count));
     const uint64_t from = cursor;
     const int64_t before = written();
     runLanes<Shape>(table, data, end, *lanes, layout.kernel);
@@ -196,10 +196,7 @@ size_t TableDecoder::prepareLanes(const LaneLayout& layout, uint64_t partBits) {
             bytesPerBit = maxBytesPerBit(table);  // a scan of the first level, once
         }
         const size_t capacity = laneRoom(bytesPerBit, partBits + LANE_OVERRUN_BITS);
-        for (size_t k = 0; k < laneCount(table); ++k) {
-            reserveLaneOutput((*lanes)[k], capacity);
-            reserveLaneMarks((*lanes)[k], layout.markCount);
-        }
+        reserveLanes(*lanes, laneCount(table), capacity, layout.markCount);
         return capacity;
     } catch (const std::bad_alloc&) {
         // The lanes are only a faster way to the same bytes.
