@@ -25,8 +25,11 @@ namespace quorle::detail {
 // End-of-data codes a speculative stretch notes before it stops: past the
 // real one it decodes whatever follows the body, which may hold many.
 inline constexpr size_t MAX_ENDS = 256;
-// Rounds of lookups between two checkpoints.
-inline constexpr uint32_t CHECKPOINT_ROUNDS = 16;
+// Rounds of lookups between two checkpoints. The lanes' loop stops at each
+// to count its lanes' positions, and with 16 that was 2-4 % of its time; a
+// stretch that resynchronises only after its marks is met at most this many
+// rounds further on, which is rare and costs only that true path's decoding.
+inline constexpr uint32_t CHECKPOINT_ROUNDS = 64;
 // First entries a speculative stretch marks, unless its layout says otherwise.
 inline constexpr size_t DEFAULT_MARK_COUNT = 256;
 
