@@ -31,7 +31,11 @@ inline constexpr size_t MAX_ENDS = 256;
 // rounds further on, which is rare and costs only that true path's decoding.
 inline constexpr uint32_t CHECKPOINT_ROUNDS = 64;
 // First entries a speculative stretch marks, unless its layout says otherwise.
-inline constexpr size_t DEFAULT_MARK_COUNT = 256;
+// The lanes met the true path within their first 64 entries in every join
+// counted (text, an executable, skewed bytes, 16-bit symbols: most within 8,
+// none past 64); a later meeting is caught at a checkpoint. Each mark costs a
+// lane's first rounds, run one lane at a time, a store and a position.
+inline constexpr size_t DEFAULT_MARK_COUNT = 64;
 
 struct LaneMark {
     uint64_t bit;  // a bit of the input where an entry begins
