@@ -76,6 +76,46 @@ TEST(DecodeTable, StaysSmallForTheWidestAndDeepestTrees) {
     }
 }
 
+// 'a' to 'f' on 1 to 6 bits, then the last 1/64 of the code space in codes
+// of `depth` bits, the end code the last of them.
+std::vector<LeafEntry> chainThenTail(int32_t depth) {
+    std::vector<LeafEntry> leaves;
+    for (int32_t length = 1; length <= 6; ++length) {
+        leaves.push_back({'a' + length - 1, length});
+    }
+    for (int32_t k = 1; k < 1 << (depth - 6); ++k) {
+        leaves.push_back({'f' + k, depth});
+    }
+    leaves.push_back({END_SYMBOL, depth});
+    return leaves;
+}
+
+// The wide first level for 8-bit codes only when more than 1/128 of their
+// code space lies in codes longer than the narrow one.
+TEST(DecodeTable, WidensTheFirstLevelForManyLongCodes) {
+    std::vector<LeafEntry> rareTail = chainThenTail(7);  // 1/128 on 7 bits
+    rareTail.pop_back();
+    for (int32_t k = 0; k < 16; ++k) {  // its last 1/256 on 12 bits
+        rareTail.push_back({k < 15 ? 200 + k : END_SYMBOL, 12});
+    }
+    const struct {
+        std::vector<LeafEntry> leaves;
+        bool wide;
+        int32_t rootBits;
+    } cases[] = {
+        {chainThenTail(11), false, DecodeTable::NARROW_ROOT_BITS},
+        {chainThenTail(12), false, DecodeTable::WIDE_ROOT_BITS},
+        {rareTail, false, DecodeTable::NARROW_ROOT_BITS},
+        {chainThenTail(11), true, DecodeTable::WIDE_ROOT_BITS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaves.size());
+        LeafList list(c.wide ? WIDE_LEAF_CAPACITY : NARROW_LEAF_CAPACITY);
+        std::copy(c.leaves.begin(), c.leaves.end(), list.entries.begin());
+        EXPECT_EQ(DecodeTable::defaultRootBits(c.wide, list), c.rootBits);
+    }
+}
+
 // The lanes start on multiples of the lengths' divisor: it must count every
 // leaf, the end leaf too, whether the table is made from a tree or rebuilt
 // from a header's leaves over a table that had another code.

@@ -203,6 +203,29 @@ TEST(DifferentialDecode, LongCodesCutAtEveryByte) {
     }
 }
 
+// An 8-bit code with 1/64 of its code space in 12-bit codes, which takes the
+// wide first level: its lanes run at that width with 8-bit symbols.
+TEST(DifferentialDecode, NarrowCodeOnTheWideFirstLevel) {
+    CodedLayout layout;
+    for (int32_t depth = 1; depth <= 6; ++depth) {
+        layout.leaves.push_back({'a' + depth, depth});
+    }
+    for (int32_t symbol = 128; symbol < 191; ++symbol) {
+        layout.leaves.push_back({symbol, 12});
+    }
+    layout.leaves.push_back({END_SYMBOL, 12});
+    Random random(12);
+    std::vector<int32_t> text;
+    for (int i = 0; i < 30000; ++i) {
+        text.push_back(chance(random, 0.05) ? static_cast<int32_t>(uniform(random, 128, 190))
+                                            : 'a' + static_cast<int32_t>(uniform(random, 1, 6)));
+    }
+    const Bytes coded = codedFile(layout, text);
+    for (int round = 0; round < 8; ++round) {
+        expectSameDecoding(coded, randomPlumbing(random), randomLanes(random), round);
+    }
+}
+
 namespace {
 
 // Drops children at random, as a rebuild that ran out of memory would.

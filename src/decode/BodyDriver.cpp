@@ -161,7 +161,7 @@ void BodyDriver::prepareBody(std::optional<uint64_t> bodyBytes) {
         if (bodyBytes && DecodeTable::isShortBody(*bodyBytes)) {
             table.build(header.leaves, wide, DecodeTable::SHORT_BODY_ROOT_BITS, false);
         } else {
-            table.build(header.leaves, wide, DecodeTable::defaultRootBits(wide));
+            table.build(header.leaves, wide, DecodeTable::defaultRootBits(wide, header.leaves));
         }
     } catch (const std::bad_alloc&) {
         int32_t index = 0;

@@ -31,11 +31,11 @@ struct LaneState : BitWindow {
     size_t outOffset() const { return static_cast<size_t>(next - lane->output); }
 };
 
-template <class Shape, KernelBuild BUILD>
+template <class Shape, KernelBuild BUILD, bool WIDE>
 class LaneKernel {
   public:
     static constexpr int32_t ROOT_BITS = Shape::ROOT_BITS;
-    static constexpr size_t LANES = laneCount(ROOT_BITS);
+    static constexpr size_t LANES = laneCount(WIDE);
     static constexpr uint32_t LOOKUPS = lookupsPerRefill<Shape>();
     // The most bits and output bytes a round of all lanes together takes:
     // there, every lookup may take a long code.
@@ -95,11 +95,11 @@ class LaneKernel {
     // leaves enough registers for all lanes. Returns when a lane is near the
     // end of its part or meets anything but plain codes.
     //
-    // The tables of 16-bit symbols are the widest, and their codes mostly
-    // longer than the first level: a long code would find its position from
-    // the marker and load a marked window afresh, so there each lookup adds
-    // its length to the lane's position instead, and the windows are plain.
-    static constexpr bool MARKED = !lanesCountPositions(ROOT_BITS);
+    // The codes of 16-bit symbols are mostly longer than the first level: a
+    // long code would find its position from the marker and load a marked
+    // window afresh, so there each lookup adds its length to the lane's
+    // position instead, and the windows are plain.
+    static constexpr bool MARKED = !lanesCountPositions(WIDE);
 
     // Whether only a round's first lookup tests its entry. Any other kind of
     // entry takes no bits and outputs no byte (its count is 0), so a lane
@@ -384,9 +384,9 @@ class LaneKernel {
     bool wide;        // whether a leaf gives two bytes
 };
 
-template <class Shape, KernelBuild BUILD = KernelBuild::PORTABLE>
+template <class Shape, bool WIDE, KernelBuild BUILD = KernelBuild::PORTABLE>
 void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes) {
-    using Kernel = LaneKernel<Shape, BUILD>;
+    using Kernel = LaneKernel<Shape, BUILD, WIDE>;
     constexpr size_t LANES = Kernel::LANES;
     assert(laneCount(table) == LANES);
     const Kernel kernel(table, data, end);
@@ -451,26 +451,38 @@ void runWith(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet&
 // The same kernel compiled for BMI2 (and MOVBE, which loads a window and
 // swaps its bytes in one instruction), the whole of it inlined here so that
 // all of it is.
-template <class Shape>
+template <class Shape, bool WIDE>
 [[gnu::target("bmi,bmi2,movbe"), gnu::flatten]] void runWithBmi2(const DecodeTable& table,
                                                                  const uint8_t* data, size_t end,
                                                                  LaneSet& lanes) {
-    runWith<Shape, KernelBuild::BMI2>(table, data, end, lanes);
+    runWith<Shape, WIDE, KernelBuild::BMI2>(table, data, end, lanes);
 }
 #endif
+
+// Compiled for the table's symbols as well as its shape: the lanes' loop
+// differs for 16-bit symbols (lanesCountPositions).
+template <class Shape, bool WIDE>
+void runLanesOf(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes,
+                KernelBuild build) {
+#if QUORLE_X86_KERNELS
+    if (build == KernelBuild::BMI2) {
+        runWithBmi2<Shape, WIDE>(table, data, end, lanes);
+        return;
+    }
+#endif
+    runWith<Shape, WIDE>(table, data, end, lanes);
+}
 
 }  // namespace
 
 template <class Shape>
 void runLanes(const DecodeTable& table, const uint8_t* data, size_t end, LaneSet& lanes,
               KernelBuild build) {
-#if QUORLE_X86_KERNELS
-    if (build == KernelBuild::BMI2) {
-        runWithBmi2<Shape>(table, data, end, lanes);
-        return;
+    if (table.wideSymbols()) {
+        runLanesOf<Shape, true>(table, data, end, lanes, build);
+    } else {
+        runLanesOf<Shape, false>(table, data, end, lanes, build);
     }
-#endif
-    runWith<Shape>(table, data, end, lanes);
 }
 
 // The lanes of every shape withTableShape picks.

@@ -57,21 +57,21 @@ struct Lane {
     std::vector<LaneMark> checkpoints;
 };
 
-// Whether the lanes' loop counts each lane's position: for the widest first
-// level (16-bit symbols), whose codes are mostly longer than it. Elsewhere a
-// lane's window is marked, and no position is kept (DecodeLanes.cpp).
-constexpr bool lanesCountPositions(int32_t rootBits) {
-    return rootBits >= DecodeTable::WIDE_ROOT_BITS;
+// Whether the lanes' loop counts each lane's position: for 16-bit symbols,
+// whose codes are mostly longer than the first level. Elsewhere a lane's
+// window is marked, and no position is kept (DecodeLanes.cpp).
+constexpr bool lanesCountPositions(bool wideSymbols) {
+    return wideSymbols;
 }
 
 // Lanes side by side: five where the lanes' loop keeps no position, four
 // where it counts them, which leaves registers for no more.
 inline constexpr size_t MAX_LANES = 5;
-constexpr size_t laneCount(int32_t rootBits) {
-    return lanesCountPositions(rootBits) ? 4 : MAX_LANES;
+constexpr size_t laneCount(bool wideSymbols) {
+    return lanesCountPositions(wideSymbols) ? 4 : MAX_LANES;
 }
 inline size_t laneCount(const DecodeTable& table) {
-    return laneCount(table.rootBits());
+    return laneCount(table.wideSymbols());
 }
 // Room for the lanes of any table; a table uses its first laneCount.
 using LaneSet = std::array<Lane, MAX_LANES>;

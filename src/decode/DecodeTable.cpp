@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -50,6 +51,19 @@ NodeLink leafLink(int32_t symbol) {
 }
 
 }  // namespace
+
+int32_t DecodeTable::defaultRootBits(bool wideSymbols, const LeafList& leaves) {
+    if (wideSymbols) {
+        return defaultRootBits(true);
+    }
+    double longSpace = 0;
+    for (const LeafEntry& leaf : leaves.entries) {
+        if (leaf.length > NARROW_ROOT_BITS) {
+            longSpace += std::ldexp(1.0, -leaf.length);
+        }
+    }
+    return longSpace > LONG_CODE_SPACE ? WIDE_ROOT_BITS : NARROW_ROOT_BITS;
+}
 
 int32_t DecodeTable::supportedWidth(int32_t rootBits) {
     for (int32_t width : ROOT_WIDTHS) {

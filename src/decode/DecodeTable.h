@@ -130,6 +130,12 @@ class DecodeTable {
     static int32_t defaultRootBits(bool wideSymbols) {
         return wideSymbols ? WIDE_ROOT_BITS : NARROW_ROOT_BITS;
     }
+    // The same for a code known by its leaves: 8-bit codes that give more
+    // than LONG_CODE_SPACE of the code space to codes longer than the narrow
+    // first level (a text of many rare bytes) take the wide one, whose
+    // lookups then reach the second level several times less often.
+    static int32_t defaultRootBits(bool wideSymbols, const LeafList& leaves);
+    static constexpr double LONG_CODE_SPACE = 1.0 / 128;
     // A body of fewer bytes than this gets the narrowest first level, with
     // one code an entry: packing several costs more than the lookups it saves.
     static constexpr uint64_t SHORT_BODY_BYTES = 4096;

@@ -48,7 +48,8 @@ void decodeByTable(BitInput& input, const CodeNode* root, const CodedHeader& hea
     if (root != nullptr && !root->isLeaf()) {
         const bool wide = header.flags & WIDE_SYMBOLS;
         try {
-            table = std::make_unique<DecodeTable>(*root, wide, DecodeTable::defaultRootBits(wide));
+            table = std::make_unique<DecodeTable>(
+                *root, wide, DecodeTable::defaultRootBits(wide, header.leaves));
         } catch (const std::bad_alloc&) {
             // The tables are only a faster way to the same bytes; the walk
             // needs no memory beyond the tree's.
